@@ -1,0 +1,6 @@
+#pragma once
+
+namespace sw {
+void enterLevel();
+void buildBlockGrid();
+} // namespace sw

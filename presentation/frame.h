@@ -1,0 +1,6 @@
+#pragma once
+
+namespace sw {
+void renderFrame();      // clear, map, panel, timers, frame timing; no flip
+void updateAnimations(); // called by renderFrame only
+} // namespace sw

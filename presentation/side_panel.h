@@ -1,0 +1,7 @@
+#pragma once
+
+namespace sw {
+void clearPanelSprite();
+void redrawPanelSprite();
+void drawPanel();
+} // namespace sw

@@ -1,0 +1,25 @@
+// Byte-exact file primitives shared by the save file and the records file.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sw {
+
+struct FileHandle {
+    std::FILE* f = nullptr;
+    explicit operator bool() const { return f != nullptr; }
+};
+
+FileHandle openFile(const std::string& name); // read/write at 0, created if absent, never truncated
+void closeFile(FileHandle& f);
+void writeInt32(FileHandle& f, int32_t v);
+void writeByte(FileHandle& f, int32_t v);
+void writeLine(FileHandle& f, const std::string& utf8);
+int32_t readInt32(FileHandle& f);
+int32_t readByte(FileHandle& f);
+std::string readLine(FileHandle& f);
+int64_t fileSize(const std::string& name); // -1 no such file, -2 a folder
+void deleteFile(const std::string& name);
+
+} // namespace sw

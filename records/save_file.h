@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace sw {
+// Writes the current level and game to a save file (the suspend save).
+void writeSaveFile(const std::string& name);
+// Reads a save file into the game state; false (state untouched) when the
+// file does not hold a playable level.
+bool readSaveFile(const std::string& name);
+void saveGame();
+void loadGame();
+void deleteSave();
+void leaveGame();
+} // namespace sw

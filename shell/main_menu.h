@@ -1,0 +1,5 @@
+#pragma once
+
+namespace sw {
+void mainMenu();
+} // namespace sw
