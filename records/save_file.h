@@ -8,7 +8,8 @@ void writeSaveFile(const std::string& name);
 // file does not hold a playable level.
 bool readSaveFile(const std::string& name);
 void saveGame();
-void loadGame();
+// false when there was nothing playable to restore (the file is gone either way).
+bool loadGame();
 void deleteSave();
 void leaveGame();
 } // namespace sw
