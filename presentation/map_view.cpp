@@ -81,29 +81,32 @@ void drawMap() {
             if (wall) pf.drawKeyed(wallSprite, x * tileSize + baseX, y * tileSize + baseY, 255);
         }
 
-    // 2. Entities, all layers of one cell before the next cell. The list is
-    // walked once to pick out what stands in the window; the per-cell walks
-    // then go over that short pick in list order, which draws the same thing
-    // as walking the whole list for every cell and layer.
-    static std::vector<const Entity*> inView;
+    // 2. Entities, all layers of one cell before the next cell. Walking the
+    // whole list for every cell and layer would draw the same; instead the
+    // list is walked once and what stands in the window is put in drawing
+    // order (cell, then layer, then list order by a stable insertion).
+    struct Placed {
+        int32_t order;
+        const Entity* entity;
+    };
+    static std::vector<Placed> inView; // keeps its room from frame to frame
     inView.clear();
+    const int32_t rows = w.y1 - w.y0 + 1;
     for (const Entity& e : entities) {
         if (e.kind == Player || e.hidden != 0 || e.layer > 2) continue;
         if (e.x < w.x0 || e.x > w.x1 || e.y < w.y0 || e.y > w.y1) continue;
         if (seenGrid[e.x][e.y] == 0 || !maskDraws(maskAt(p, e.x, e.y))) continue;
-        inView.push_back(&e);
+        const Placed item{((e.x - w.x0) * rows + (e.y - w.y0)) * 3 + e.layer, &e};
+        inView.push_back(item);
+        size_t i = inView.size() - 1;
+        for (; i > 0 && inView[i - 1].order > item.order; --i) inView[i] = inView[i - 1];
+        inView[i] = item;
     }
-    if (!inView.empty()) {
-        for (int32_t x = w.x0; x <= w.x1; ++x)
-            for (int32_t y = w.y0; y <= w.y1; ++y)
-                for (uint8_t layer = 0; layer <= 2; ++layer)
-                    for (const Entity* e : inView) {
-                        if (e->layer != layer || e->x != x || e->y != y) continue;
-                        const Sprite s = e->kind >= 0 && e->kind < EntityKindCount ? tileSprites[e->kind] : 0;
-                        pf.setRotation(s, e->angle);
-                        pf.drawKeyed(s, e->x * tileSize + baseX + e->offsetX, e->y * tileSize + baseY + e->offsetY,
-                                     e->opacity);
-                    }
+    for (const Placed& item : inView) {
+        const Entity& e = *item.entity;
+        const Sprite s = e.kind >= 0 && e.kind < EntityKindCount ? tileSprites[e.kind] : 0;
+        pf.setRotation(s, e.angle);
+        pf.drawKeyed(s, e.x * tileSize + baseX + e.offsetX, e.y * tileSize + baseY + e.offsetY, e.opacity);
     }
 
     // 3. The Player.
