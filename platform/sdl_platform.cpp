@@ -1,6 +1,497 @@
-// Placeholder until the SDL implementation lands.
 #include "platform/sdl_platform.h"
 
+#include "platform/png_io.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <thread>
+
 namespace sw {
-std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions&) { return nullptr; }
+namespace {
+
+// The game's scan codes and the SDL keys they stand for.
+SDL_Scancode sdlScancode(int scanCode) {
+    switch (scanCode) {
+    case KeyEscape: return SDL_SCANCODE_ESCAPE;
+    case KeyBackspace: return SDL_SCANCODE_BACKSPACE;
+    case KeyReturn: return SDL_SCANCODE_RETURN;
+    case KeySpace: return SDL_SCANCODE_SPACE;
+    case KeyUp: return SDL_SCANCODE_UP;
+    case KeyLeft: return SDL_SCANCODE_LEFT;
+    case KeyRight: return SDL_SCANCODE_RIGHT;
+    case KeyDown: return SDL_SCANCODE_DOWN;
+    default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+char keypadDigit(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<char>('1' + (sc - SDL_SCANCODE_KP_1));
+    if (sc == SDL_SCANCODE_KP_0) return '0';
+    return 0;
+}
+
+// v means 20*log10(v/100) dB: a linear factor of v/100.
+int mixVolume(int volume) {
+    volume = std::clamp(volume, 0, 100);
+    return (volume * MIX_MAX_VOLUME + 50) / 100;
+}
+
+constexpr int voiceChannels = 64; // free channels kept beyond the reserved ones
+
+} // namespace
+
+SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) {}
+
+SdlPlatform::~SdlPlatform() { shutdown(); }
+
+std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) {
+    return std::make_unique<SdlPlatform>(options);
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool SdlPlatform::startVideo() {
+    if (videoStarted_) return true;
+    // The software framebuffer is the fastest present without a real GPU,
+    // and the pixels are the CPU's anyway.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    videoStarted_ = true;
+    return true;
+}
+
+bool SdlPlatform::startKeyboard() { return startVideo(); }
+
+bool SdlPlatform::startSprites() { return true; }
+
+bool SdlPlatform::startSound() {
+    if (audioOpen_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // The mixer opens with 8 channels: far too few once every sound keeps one.
+    channels_ = Mix_AllocateChannels(96);
+    reserved_ = 0;
+    Mix_ReserveChannels(0);
+    audioOpen_ = true;
+    return true;
+}
+
+bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
+    if (window_ || width <= 0 || height <= 0 || !startVideo()) return false;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_HIDDEN);
+    if (!window_) return false;
+
+    // Centre the whole window, frame included, on the primary screen.
+    SDL_Rect screen;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetDisplayBounds(0, &screen) == 0 && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        int outerW = width + left + right, outerH = height + top + bottom;
+        int x = screen.x + (screen.w - std::min(screen.w, outerW)) / 2 + left;
+        int y = screen.y + (screen.h - std::min(screen.h, outerH)) / 2 + top;
+        SDL_SetWindowPosition(window_, x, y);
+    }
+    SDL_ShowWindow(window_);
+
+    back_.allocate(width, height);
+    backSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(back_.px.data(), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_RGB888);
+    if (!backSurface_ || !SDL_GetWindowSurface(window_)) {
+        if (backSurface_) SDL_FreeSurface(backSurface_);
+        backSurface_ = nullptr;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        back_ = {};
+        return false;
+    }
+    SDL_SetSurfaceBlendMode(backSurface_, SDL_BLENDMODE_NONE);
+
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    refreshHz_ = 60;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 24 &&
+        mode.refresh_rate <= 500)
+        refreshHz_ = mode.refresh_rate;
+    SDL_StartTextInput();
+    nextFlip_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+void SdlPlatform::shutdown() {
+    // Sounds, then keyboard, screen, sprites, the window with its events, fonts.
+    if (audioOpen_) {
+        freeAllSounds();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioOpen_ = false;
+    }
+    sounds_.clear();
+    keys_.fill(0);
+    latch_.reset();
+    text_.clear();
+    if (backSurface_) SDL_FreeSurface(backSurface_);
+    backSurface_ = nullptr;
+    back_ = {};
+    sprites_.clear();
+    target_ = 0;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    closeFonts();
+    fontPath_.clear();
+    if (videoStarted_) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted_ = false;
+    }
+    SDL_Quit();
+}
+
+// ---------------------------------------------------------------- screen
+
+void SdlPlatform::clearScreen(Rgb colour) {
+    if (pixels::Buffer* t = targetBuffer()) std::fill(t->px.begin(), t->px.end(), pixels::pack(colour));
+}
+
+void SdlPlatform::flip() {
+    if (window_ && backSurface_) {
+        // The surface can be replaced by SDL after window changes; ask each time.
+        if (SDL_Surface* screen = SDL_GetWindowSurface(window_)) {
+            SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
+            SDL_UpdateWindowSurface(window_);
+        }
+    }
+    if (!options_.paceFlips) return;
+    // Nothing here waits for the display, so wait for the next refresh slot
+    // ourselves; after a long frame start counting afresh instead of racing.
+    using namespace std::chrono;
+    auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / refreshHz_));
+    auto now = steady_clock::now();
+    nextFlip_ += period;
+    if (nextFlip_ <= now) {
+        // A late frame goes out at once; the schedule only restarts when it
+        // fell more than a whole refresh behind.
+        if (now - nextFlip_ > period) nextFlip_ = now;
+        return;
+    }
+    if (nextFlip_ > now + 2 * period) nextFlip_ = now + period; // the clock jumped
+    std::this_thread::sleep_until(nextFlip_);
+}
+
+bool SdlPlatform::saveScreenPng(const std::string& path) {
+    if (back_.px.empty()) return false;
+    Image image;
+    image.width = back_.width;
+    image.height = back_.height;
+    image.rgba.resize(back_.px.size() * 4);
+    uint8_t* out = image.rgba.data();
+    for (uint32_t p : back_.px) {
+        *out++ = static_cast<uint8_t>(p >> 16);
+        *out++ = static_cast<uint8_t>(p >> 8);
+        *out++ = static_cast<uint8_t>(p);
+        *out++ = 255;
+    }
+    return encodePng(path, image);
+}
+
+// ---------------------------------------------------------------- sprites
+
+SdlPlatform::SpriteData* SdlPlatform::spriteData(Sprite s) {
+    if (s <= 0 || s > static_cast<Sprite>(sprites_.size())) return nullptr;
+    return sprites_[static_cast<size_t>(s - 1)].get();
+}
+
+Sprite SdlPlatform::addSprite(pixels::Buffer image) {
+    auto data = std::make_unique<SpriteData>();
+    data->image = std::move(image);
+    sprites_.push_back(std::move(data));
+    return static_cast<Sprite>(sprites_.size());
+}
+
+Sprite SdlPlatform::loadSprite(const std::string& path) {
+    Image image = decodePng(path);
+    if (image.empty()) return 0;
+    pixels::Buffer buffer;
+    buffer.allocate(image.width, image.height);
+    const uint8_t* in = image.rgba.data();
+    for (uint32_t& p : buffer.px) {
+        // Transparency is by colour key only; a fully transparent pixel is
+        // taken as the default key, black, whatever colour it carries.
+        p = in[3] == 0 ? 0u : (uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2]);
+        in += 4;
+    }
+    return addSprite(std::move(buffer));
+}
+
+Sprite SdlPlatform::createSprite(int width, int height) {
+    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide) return 0;
+    pixels::Buffer buffer;
+    buffer.allocate(width, height);
+    return addSprite(std::move(buffer));
+}
+
+void SdlPlatform::setColourKey(Sprite s, Rgb key) {
+    if (SpriteData* d = spriteData(s)) d->key = pixels::pack(key);
+}
+
+void SdlPlatform::setRotation(Sprite s, int degrees) {
+    if (SpriteData* d = spriteData(s)) d->angle = degrees;
+}
+
+void SdlPlatform::drawSprite(Sprite s, int x, int y, bool useKey, int opacity) {
+    SpriteData* d = spriteData(s);
+    pixels::Buffer* t = targetBuffer();
+    if (!d || !t) return;
+    pixels::rotated(*t, d->image, x, y, d->angle, useKey, d->key, opacity);
+}
+
+void SdlPlatform::drawOpaque(Sprite s, int x, int y) { drawSprite(s, x, y, false, 255); }
+
+void SdlPlatform::drawKeyed(Sprite s, int x, int y, int opacity) { drawSprite(s, x, y, true, opacity); }
+
+Sprite SdlPlatform::grabScreen(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide) return 0;
+    return addSprite(pixels::grab(back_, x, y, width, height));
+}
+
+int SdlPlatform::spriteWidth(Sprite s) {
+    SpriteData* d = spriteData(s);
+    return d ? d->image.width : 0;
+}
+
+int SdlPlatform::spriteHeight(Sprite s) {
+    SpriteData* d = spriteData(s);
+    return d ? d->image.height : 0;
+}
+
+void SdlPlatform::freeSprite(Sprite s) {
+    if (spriteData(s)) sprites_[static_cast<size_t>(s - 1)].reset();
+}
+
+void SdlPlatform::freeAllSprites() {
+    for (auto& d : sprites_) d.reset();
+}
+
+bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) const {
+    const pixels::Buffer* b = &back_;
+    if (target != 0) {
+        if (target < 0 || target > static_cast<Sprite>(sprites_.size()) || !sprites_[target - 1]) return false;
+        b = &sprites_[static_cast<size_t>(target - 1)]->image;
+    }
+    if (x < 0 || y < 0 || x >= b->width || y >= b->height) return false;
+    out = pixels::unpack(b->row(y)[x]);
+    return true;
+}
+
+// ---------------------------------------------------------------- 2D drawing
+
+pixels::Buffer* SdlPlatform::targetBuffer() {
+    if (target_ == 0) return back_.px.empty() ? nullptr : &back_;
+    SpriteData* d = spriteData(target_);
+    return d ? &d->image : nullptr;
+}
+
+bool SdlPlatform::setTarget(Sprite target) {
+    target_ = target;
+    return target == 0 || spriteData(target) != nullptr;
+}
+
+void SdlPlatform::fillRect(int x, int y, int width, int height, Rgb colour) {
+    if (pixels::Buffer* t = targetBuffer()) pixels::fill(*t, x, y, width, height, pixels::pack(colour));
+}
+
+void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
+    if (pixels::Buffer* t = targetBuffer()) pixels::outline(*t, x, y, width, height, pixels::pack(colour));
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    if (e.type == SDL_TEXTINPUT) {
+        // The number pad normally arrives as text too; only add its digit
+        // ourselves when the layout gave no text for it.
+        if (pendingKeypadDigit_ && e.text.text[0] == pendingKeypadDigit_ && e.text.text[1] == 0) {
+            pendingKeypadDigit_ = 0;
+        }
+        text_ += e.text.text;
+        return;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    if (pendingKeypadDigit_) {
+        text_ += pendingKeypadDigit_;
+        pendingKeypadDigit_ = 0;
+    }
+    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM)) pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
+}
+
+void SdlPlatform::takeKeyboardEvents() {
+    if (!videoStarted_) return;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    int n;
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEMOTION - 1)) > 0)
+        for (int i = 0; i < n; ++i) absorbKeyboardEvent(&events[i]);
+}
+
+void SdlPlatform::pollKeyboard() {
+    takeKeyboardEvents();
+    if (!videoStarted_) return;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    count = std::min(count, static_cast<int>(keys_.size()));
+    std::copy(state, state + count, keys_.begin());
+}
+
+bool SdlPlatform::keyHeld(int scanCode) {
+    SDL_Scancode sc = sdlScancode(scanCode);
+    return sc != SDL_SCANCODE_UNKNOWN && keys_[sc] != 0;
+}
+
+bool SdlPlatform::keyReleased(int scanCode) { return latch_.released(scanCode, keyHeld(scanCode)); }
+
+std::string SdlPlatform::typedText() {
+    takeKeyboardEvents();
+    std::string out;
+    out.swap(text_);
+    return out;
+}
+
+// ---------------------------------------------------------------- events
+
+WindowEvent SdlPlatform::nextEvent(int waitMs) {
+    if (!videoStarted_) {
+        pause(waitMs);
+        return WindowEvent::None;
+    }
+    Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(waitMs, 0));
+    for (;;) {
+        Uint64 now = SDL_GetTicks64();
+        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        SDL_Event e;
+        if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) return WindowEvent::None;
+        switch (e.type) {
+        case SDL_QUIT: return WindowEvent::CloseWindow;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
+            return WindowEvent::Other;
+        case SDL_MOUSEBUTTONUP:
+            return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;
+        default:
+            if (e.type >= SDL_KEYDOWN && e.type < SDL_MOUSEMOTION) {
+                absorbKeyboardEvent(&e);
+                continue; // keys are read through the keyboard, not as the frame's event
+            }
+            return WindowEvent::Other;
+        }
+    }
+}
+
+void SdlPlatform::mousePosition(int& x, int& y) {
+    x = y = -1;
+    if (!window_ || SDL_GetMouseFocus() != window_) return;
+    int mx, my, w, h;
+    SDL_GetMouseState(&mx, &my);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (mx >= 0 && my >= 0 && mx < w && my < h) x = mx, y = my;
+}
+
+// ---------------------------------------------------------------- sound
+
+const SdlPlatform::SoundData* SdlPlatform::soundData(Sound s) const {
+    if (!audioOpen_ || s <= 0 || s > static_cast<Sound>(sounds_.size())) return nullptr;
+    const SoundData& d = sounds_[static_cast<size_t>(s - 1)];
+    return d.chunk ? &d : nullptr;
+}
+
+Sound SdlPlatform::loadSound(const std::string& path) {
+    if (!audioOpen_) return 0;
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) return 0;
+    if (reserved_ + 1 + voiceChannels > channels_) channels_ = Mix_AllocateChannels(reserved_ + 1 + voiceChannels);
+    int channel = reserved_++;
+    Mix_ReserveChannels(reserved_);
+    Mix_Volume(channel, MIX_MAX_VOLUME);
+    sounds_.push_back(SoundData{chunk, channel});
+    return static_cast<Sound>(sounds_.size());
+}
+
+void SdlPlatform::play(Sound s) {
+    if (const SoundData* d = soundData(s)) {
+        Mix_Volume(d->channel, MIX_MAX_VOLUME);
+        Mix_PlayChannel(d->channel, d->chunk, 0);
+    }
+}
+
+void SdlPlatform::playVoice(Sound s, int volume) {
+    const SoundData* d = soundData(s);
+    if (!d) return;
+    for (int ch = reserved_; ch < channels_; ++ch) {
+        if (Mix_Playing(ch)) continue;
+        Mix_Volume(ch, mixVolume(volume)); // before it starts, so no loud first samples
+        Mix_PlayChannel(ch, d->chunk, 0);
+        return;
+    }
+}
+
+void SdlPlatform::playLooped(Sound s, int volume) {
+    if (const SoundData* d = soundData(s)) {
+        Mix_Volume(d->channel, mixVolume(volume));
+        Mix_PlayChannel(d->channel, d->chunk, -1);
+    }
+}
+
+void SdlPlatform::setVolume(Sound s, int volume) {
+    if (const SoundData* d = soundData(s)) Mix_Volume(d->channel, mixVolume(volume));
+}
+
+void SdlPlatform::stop(Sound s) {
+    const SoundData* d = soundData(s);
+    if (!d) return;
+    Mix_HaltChannel(d->channel);
+    for (int ch = reserved_; ch < channels_; ++ch)
+        if (Mix_Playing(ch) && Mix_GetChunk(ch) == d->chunk) Mix_HaltChannel(ch);
+}
+
+bool SdlPlatform::isLoaded(Sound s) { return soundData(s) != nullptr; }
+
+void SdlPlatform::freeAllSounds() {
+    if (audioOpen_) Mix_HaltChannel(-1);
+    for (SoundData& d : sounds_) {
+        if (d.chunk) Mix_FreeChunk(d.chunk);
+        d = SoundData{};
+    }
+    reserved_ = 0;
+    if (audioOpen_) Mix_ReserveChannels(0);
+}
+
+int SdlPlatform::channelVolume(Sound s) const {
+    const SoundData* d = soundData(s);
+    return d ? Mix_Volume(d->channel, -1) : -1;
+}
+
+bool SdlPlatform::channelPlaying(Sound s) const {
+    const SoundData* d = soundData(s);
+    return d && Mix_Playing(d->channel) != 0;
+}
+
+// ---------------------------------------------------------------- clock
+
+int32_t SdlPlatform::clock() {
+    auto now = std::chrono::steady_clock::now();
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        clockOrigin_ = now;
+    }
+    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - clockOrigin_).count());
+}
+
+void SdlPlatform::pause(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 } // namespace sw

@@ -1,12 +1,166 @@
+// The Platform on SDL2, SDL2_ttf and SDL2_mixer. Pixels never touch the GPU:
+// everything is drawn by the CPU pipeline of sdl_pixels.h and presented
+// through the window surface. No SDL header leaks out of here.
 #pragma once
+#include "platform/key_latch.h"
 #include "platform/platform.h"
+#include "platform/sdl_pixels.h"
 
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Surface;
+struct _TTF_Font;
+struct Mix_Chunk;
 
 namespace sw {
 
 struct SdlOptions {
     bool paceFlips = true; // pace flips to the refresh rate where the driver does not
+};
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(const SdlOptions& options = {});
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    bool startKeyboard() override;
+    bool startSprites() override;
+    bool startSound() override;
+    bool openWindow(int width, int height, const std::string& title) override;
+    void shutdown() override;
+
+    void clearScreen(Rgb colour) override;
+    void flip() override;
+
+    Sprite loadSprite(const std::string& path) override;
+    Sprite createSprite(int width, int height) override;
+    void setColourKey(Sprite s, Rgb key) override;
+    void setRotation(Sprite s, int degrees) override;
+    void drawOpaque(Sprite s, int x, int y) override;
+    void drawKeyed(Sprite s, int x, int y, int opacity = 255) override;
+    Sprite grabScreen(int x, int y, int width, int height) override;
+    int spriteWidth(Sprite s) override;
+    int spriteHeight(Sprite s) override;
+    void freeSprite(Sprite s) override;
+    void freeAllSprites() override;
+
+    bool setTarget(Sprite target) override;
+    void fillRect(int x, int y, int width, int height, Rgb colour) override;
+    void outlineRect(int x, int y, int width, int height, Rgb colour) override;
+    void drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) override;
+    int textWidth(Font f, const std::string& utf8) override;
+    int textHeight(Font f, const std::string& utf8) override;
+
+    bool registerFont(const std::string& path) override;
+    Font createFont(int points, bool bold) override;
+
+    void pollKeyboard() override;
+    bool keyHeld(int scanCode) override;
+    bool keyReleased(int scanCode) override;
+    std::string typedText() override;
+
+    WindowEvent nextEvent(int waitMs) override;
+    void mousePosition(int& x, int& y) override;
+
+    Sound loadSound(const std::string& path) override;
+    void play(Sound s) override;
+    void playVoice(Sound s, int volume = 100) override;
+    void playLooped(Sound s, int volume) override;
+    void setVolume(Sound s, int volume) override;
+    void stop(Sound s) override;
+    bool isLoaded(Sound s) override;
+    void freeAllSounds() override;
+
+    int32_t clock() override;
+    void pause(int ms) override;
+
+    bool saveScreenPng(const std::string& path) override;
+
+    // --- for tests and benchmarks; the game never sees these ------------
+    // A pixel of the back buffer (0) or of a sprite; false outside it.
+    bool readPixel(Sprite target, int x, int y, Rgb& out) const;
+    int verticalDpi();
+    int refreshRate() const { return refreshHz_; }
+    SDL_Window* window() const { return window_; }
+    // Mixer volume 0..128 of a sound's own channel, -1 when it has none.
+    int channelVolume(Sound s) const;
+    bool channelPlaying(Sound s) const;
+
+private:
+    struct SpriteData {
+        pixels::Buffer image;
+        uint32_t key = 0;
+        int angle = 0;
+    };
+    struct FontData {
+        _TTF_Font* ttf = nullptr;
+        int em = 0; // pixel height of the em square: what textHeight reports
+    };
+    struct TextImage {
+        int width = 0, height = 0;
+        std::vector<uint8_t> alpha;
+    };
+    struct SoundData {
+        Mix_Chunk* chunk = nullptr;
+        int channel = -1; // reserved for play, playLooped, setVolume and stop
+    };
+
+    bool startVideo();
+    SpriteData* spriteData(Sprite s);
+    Sprite addSprite(pixels::Buffer image);
+    pixels::Buffer* targetBuffer();
+    void drawSprite(Sprite s, int x, int y, bool useKey, int opacity);
+    const FontData& fontData(Font f);
+    const TextImage* textImage(Font f, const std::string& utf8);
+    void takeKeyboardEvents();
+    void absorbKeyboardEvent(const void* sdlEvent);
+    const SoundData* soundData(Sound s) const;
+    void closeFonts();
+
+    SdlOptions options_;
+    bool videoStarted_ = false;
+    bool ttfStarted_ = false;
+    bool audioOpen_ = false;
+    int dpi_ = 0; // 0 until read
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* backSurface_ = nullptr; // wraps back_ for presenting
+    pixels::Buffer back_;
+    int refreshHz_ = 60;
+    std::chrono::steady_clock::time_point nextFlip_{};
+
+    std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
+    Sprite target_ = 0;
+
+    std::string fontPath_;             // registered file, "" for the default font
+    std::vector<FontData> fonts_;      // handle n at n - 1
+    FontData defaultFont_;             // font 0
+    bool defaultFontTried_ = false;
+    static constexpr size_t textCacheSize = 256;
+    std::list<std::pair<std::string, TextImage>> textCache_; // most recent first
+    std::unordered_map<std::string, std::list<std::pair<std::string, TextImage>>::iterator> textIndex_;
+
+    std::array<uint8_t, 512> keys_{}; // by SDL scancode, as of the last poll
+    KeyLatch latch_;
+    std::string text_;
+    char pendingKeypadDigit_ = 0;
+
+    std::vector<SoundData> sounds_; // handle n at n - 1
+    int channels_ = 0;
+    int reserved_ = 0;
+
+    bool clockStarted_ = false;
+    std::chrono::steady_clock::time_point clockOrigin_{};
 };
 
 std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options = {});

@@ -8,6 +8,7 @@ namespace sw {
 
 struct FileHandle {
     std::FILE* f = nullptr;
+    int lastOp = 0; // 0 none, 1 read, 2 write: a switch between them needs a seek
     explicit operator bool() const { return f != nullptr; }
 };
 

@@ -1,0 +1,49 @@
+// The CPU pixel pipeline behind the SDL platform: the back buffer and every
+// sprite are plain 32-bit buffers blitted here, so a frame costs the same on
+// any machine and colour keys work exactly, with no texture round trips.
+// Pixels are 0x00RRGGBB: the top byte stays 0, so a key test is one compare.
+#pragma once
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sw::pixels {
+
+struct Buffer {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> px;
+
+    void allocate(int w, int h, uint32_t colour = 0) {
+        width = w;
+        height = h;
+        px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), colour);
+    }
+    uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    const uint32_t* row(int y) const { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+inline uint32_t pack(Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | uint32_t{c.b}; }
+inline Rgb unpack(uint32_t p) {
+    return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+}
+
+void fill(Buffer& dst, int x, int y, int w, int h, uint32_t colour);
+void outline(Buffer& dst, int x, int y, int w, int h, uint32_t colour);
+
+// Every source pixel, key colour included.
+void copy(Buffer& dst, const Buffer& src, int x, int y);
+// Pixels equal to key are left out; the rest are blended at opacity 0..255.
+void keyed(Buffer& dst, const Buffer& src, int x, int y, uint32_t key, int opacity);
+// The source turned clockwise by degrees about its centre, centred where the
+// unturned source would be; nearest-neighbour sampling. With useKey false the
+// key colour is drawn like any other pixel.
+void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool useKey, uint32_t key, int opacity);
+// An 8-bit coverage mask (text) composited in one colour.
+void coverage(Buffer& dst, const uint8_t* alpha, int w, int h, int x, int y, uint32_t colour);
+// The w x h rectangle of src at (x, y); parts outside src are black.
+Buffer grab(const Buffer& src, int x, int y, int w, int h);
+
+} // namespace sw::pixels

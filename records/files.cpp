@@ -1,0 +1,126 @@
+#include "records/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace sw {
+namespace {
+
+constexpr int opRead = 1, opWrite = 2;
+
+// A stdio stream open for update must be repositioned between reading and
+// writing; the game mostly does only one of them per file, so this is cheap.
+void switchTo(FileHandle& h, int op) {
+    if (h.lastOp != 0 && h.lastOp != op) std::fseek(h.f, 0, SEEK_CUR);
+    h.lastOp = op;
+}
+
+int getByte(FileHandle& h) {
+    switchTo(h, opRead);
+    return std::fgetc(h.f);
+}
+
+void putBytes(FileHandle& h, const void* data, size_t n) {
+    switchTo(h, opWrite);
+    std::fwrite(data, 1, n, h.f);
+}
+
+} // namespace
+
+FileHandle openFile(const std::string& name) {
+    FileHandle h;
+    if (name.empty()) return h;
+    // O_CREAT without O_TRUNC: a missing file is created, an existing one kept whole.
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return h;
+    h.f = ::fdopen(fd, "r+b");
+    if (!h.f) ::close(fd);
+    return h;
+}
+
+void closeFile(FileHandle& h) {
+    if (!h) return;
+    std::fclose(h.f);
+    h.f = nullptr;
+    h.lastOp = 0;
+}
+
+void writeInt32(FileHandle& h, int32_t v) {
+    if (!h) return;
+    const uint32_t u = static_cast<uint32_t>(v);
+    const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                                static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    putBytes(h, b, 4);
+}
+
+void writeByte(FileHandle& h, int32_t v) {
+    if (!h) return;
+    const unsigned char b = static_cast<unsigned char>(static_cast<uint32_t>(v) & 0xFFu);
+    putBytes(h, &b, 1);
+}
+
+void writeLine(FileHandle& h, const std::string& utf8) {
+    if (!h) return;
+    if (!utf8.empty()) putBytes(h, utf8.data(), utf8.size());
+    putBytes(h, "\r\n", 2);
+}
+
+int32_t readInt32(FileHandle& h) {
+    if (!h) return 0;
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) {
+        int c = getByte(h);
+        if (c == EOF) break; // the missing high bytes count as 0
+        u |= static_cast<uint32_t>(c) << (8 * i);
+    }
+    return static_cast<int32_t>(u);
+}
+
+int32_t readByte(FileHandle& h) {
+    if (!h) return 0;
+    int c = getByte(h);
+    if (c == EOF) return 0;
+    return static_cast<int8_t>(static_cast<uint8_t>(c));
+}
+
+std::string readLine(FileHandle& h) {
+    std::string text;
+    if (!h) return text;
+    for (;;) {
+        int c = getByte(h);
+        if (c == EOF || c == '\n' || c == '\0') break;
+        if (c == '\r') {
+            int next = getByte(h);
+            if (next != '\n' && next != EOF) std::ungetc(next, h.f);
+            break;
+        }
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+int64_t fileSize(const std::string& name) {
+    if (name.empty()) return -1;
+    std::error_code ec;
+    auto st = std::filesystem::status(name, ec);
+    if (ec || !std::filesystem::exists(st)) return -1;
+    if (std::filesystem::is_directory(st)) return -2;
+    auto size = std::filesystem::file_size(name, ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+void deleteFile(const std::string& name) {
+    if (name.empty()) return;
+    std::error_code ec;
+    auto st = std::filesystem::status(name, ec);
+    if (ec || !std::filesystem::exists(st) || std::filesystem::is_directory(st)) return;
+    // Lift a write protection first, so the file goes whatever its mode.
+    std::filesystem::permissions(name, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove(name, ec);
+}
+
+} // namespace sw

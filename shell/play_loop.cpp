@@ -1,0 +1,17 @@
+// Stand-in for the play loop until it lands: black frames until the window
+// is closed.
+#include "shell/play_loop.h"
+
+#include "shell/assets.h"
+
+namespace sw {
+
+void playGame() {
+    for (;;) {
+        platform().clearScreen(Rgb{});
+        platform().flip();
+        if (platform().nextEvent(16) == WindowEvent::CloseWindow) endProgram();
+    }
+}
+
+} // namespace sw

@@ -1,0 +1,31 @@
+#include "shell/startup.h"
+
+#include "levels/world_model.h"
+#include "records/ladder.h"
+#include "shell/assets.h"
+#include "shell/main_menu.h"
+#include "shell/play_loop.h"
+
+namespace sw {
+
+bool startUp() {
+    resetWorld();       // tables, constants, empty lists, grids at 103 x 77
+    buildFreshLadder(); // a usable ladder and currentRecord until the records file is read
+    createFonts();
+    if (!platform().startKeyboard() || !platform().startSprites()) return false;
+    openDisplay(screenWidth, screenHeight, windowTitle);
+    loadAssets();
+    // Records and notice: loadRecords() then showNotice() belong here, next
+    // to each other, once the records and dialogs modules provide them.
+    return true;
+}
+
+void runProgram() {
+    if (!startUp()) endProgram();
+    for (;;) {
+        mainMenu();
+        playGame();
+    }
+}
+
+} // namespace sw
