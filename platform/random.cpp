@@ -44,7 +44,10 @@ void seedRandom(uint64_t seed) {
 bool randomSeeded() { return seeded; }
 
 int32_t rand(int32_t max) {
-    if (max <= 0) return 0;
+    if (max <= 0) {
+        next64(); // a draw is a draw, whatever its range
+        return 0;
+    }
     return static_cast<int32_t>(below(static_cast<uint64_t>(max) + 1));
 }
 

@@ -177,9 +177,10 @@ TEST_F(EnterLevelTest, ArrivalLossesFollowTheDraws) {
             EXPECT_EQ(count(SoundOp::Play, sfx.shatter), loseSword ? 1 : 0);
             EXPECT_EQ(count(SoundOp::Play, sfx.rip), loseShield ? 1 : 0);
             EXPECT_EQ(textsShown(), loseSword || loseShield ? 1 : 0);
-            if (c.kind != Forest && (loseSword || loseShield))
+            if (c.kind != Forest && (loseSword || loseShield)) {
                 EXPECT_EQ(messageLines[4], std::string("Finally you arrive in a ") +
                                                (c.kind == Cellar ? "creepy Cellar." : "gloomy Crypt."));
+            }
         }
 }
 

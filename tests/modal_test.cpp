@@ -23,7 +23,7 @@ protected:
         // Frames of a steady length, as if the loop had been running a while.
         hp->flipAdvanceMs = 16;
         game.frameMs = 16;
-        game.lastFrameTime = hp->clock();
+        game.lastFrameTime = hp->clock() - game.frameMs;
     }
 
     // A 400 x 300 box, centred at (312, 234), with buttons of 100 x 50 images.
@@ -41,6 +41,7 @@ protected:
 
     // Release the mouse at (x, y) after flip number `atFlip`.
     void clickAfterFlip(int atFlip, int x, int y) {
+        hp->flips = 0;
         hp->onFlip = [this, atFlip, x, y](int n) {
             if (n == atFlip) {
                 hp->setMouse(x, y);
@@ -65,7 +66,7 @@ TEST_F(ModalTest, TimedWaitsCountFrameTime) {
         hp->flips = 0;
         hp->flipAdvanceMs = c.frameMs;
         game.frameMs = c.frameMs;
-        game.lastFrameTime = hp->clock();
+        game.lastFrameTime = hp->clock() - game.frameMs;
         EXPECT_EQ(showModal(c.duration, 0, 0, 0), -1);
         EXPECT_EQ(hp->flips, c.expectedFlips) << c.duration;
     }
