@@ -134,7 +134,7 @@ class StartUpTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        folder = scratchDir("startup_assets");
+        folder = scratchDir(std::string("startup_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directory(folder + "/GRAPHICS");
         Image tiny;
         tiny.width = 2, tiny.height = 3;
