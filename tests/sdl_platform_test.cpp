@@ -152,6 +152,14 @@ TEST_F(SdlPlatformTest, DrawsAreClippedAtEveryEdge) {
         sdl->drawOpaque(s, x, y);
     }
     sdl->fillRect(-5, -5, 2000, 2, blue);
+    Sprite turned = solid(30, 30, blue);
+    sdl->setRotation(turned, 45);
+    for (auto [x, y] : {std::pair{2000000000, 10}, {-2000000000, -2000000000}, {10, 2147483600}}) {
+        sdl->drawKeyed(turned, x, y, 100);
+        sdl->drawOpaque(turned, x, y);
+        sdl->fillRect(x, y, 2000000000, 2000000000, blue);
+        sdl->drawText(0, x, y, "far away", blue);
+    }
     EXPECT_EQ(at(0, 0), red);
     EXPECT_EQ(at(14, 14), red);
     EXPECT_EQ(at(15, 15), grey);
