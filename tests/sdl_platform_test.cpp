@@ -449,6 +449,17 @@ TEST_F(SdlPlatformTest, RegisteredFontReplacesTheDefault) {
     EXPECT_EQ(advance(mono, "i"), advance(mono, "W"));
     EXPECT_LT(advance(before, "i"), advance(before, "W"));
     EXPECT_EQ(sdl->textHeight(mono, "i"), sdl->textHeight(before, "i"));
+
+    // The registered file has no bold face of its own: bold is synthetic,
+    // heavier strokes on the same advances.
+    Font monoBold = sdl->createFont(20, true);
+    EXPECT_EQ(advance(monoBold, "W"), advance(mono, "W"));
+    auto ink = [&](Font f) {
+        sdl->clearScreen(grey);
+        sdl->drawText(f, 10, 10, "Heavy", red);
+        return inkIn(*sdl, 0, 0, 200, 60, grey);
+    };
+    EXPECT_GT(ink(monoBold), ink(mono) * 11 / 10);
 }
 
 // ---------------------------------------------------------------- events
