@@ -110,10 +110,10 @@ void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool use
     const double cx = x + halfW, cy = y + halfH;
     const double extentX = (std::fabs(c) * src.width + std::fabs(s) * src.height) / 2.0;
     const double extentY = (std::fabs(s) * src.width + std::fabs(c) * src.height) / 2.0;
-    int x0 = std::max(0, static_cast<int>(std::floor(cx - extentX)));
-    int x1 = std::min(dst.width, static_cast<int>(std::ceil(cx + extentX)));
-    int y0 = std::max(0, static_cast<int>(std::floor(cy - extentY)));
-    int y1 = std::min(dst.height, static_cast<int>(std::ceil(cy + extentY)));
+    // Clamped as reals first, so far-off positions cannot overflow an int.
+    auto edge = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); };
+    int x0 = edge(std::floor(cx - extentX), dst.width), x1 = edge(std::ceil(cx + extentX), dst.width);
+    int y0 = edge(std::floor(cy - extentY), dst.height), y1 = edge(std::ceil(cy + extentY), dst.height);
     if (x0 >= x1 || y0 >= y1) return;
 
     // Walk destination pixel centres; map each back into the source (the

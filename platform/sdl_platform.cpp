@@ -40,9 +40,14 @@ int mixVolume(int volume) {
 
 constexpr int voiceChannels = 64; // free channels kept beyond the reserved ones
 
+// The game never shows a message, SDL's own included.
+void quietLog(void*, int, SDL_LogPriority, const char*) {}
+
 } // namespace
 
-SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) {}
+SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) {
+    SDL_LogSetOutputFunction(quietLog, nullptr);
+}
 
 SdlPlatform::~SdlPlatform() { shutdown(); }
 

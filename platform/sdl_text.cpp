@@ -95,11 +95,12 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
         return &hit->second->second;
     }
 
+    // A text that cannot be rendered is cached empty too, so a frame does not
+    // retry it every time.
     const FontData& font = fontData(f);
-    if (!font.ttf) return nullptr;
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended(font.ttf, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!rendered) return nullptr;
-    SDL_Surface* argb = rendered->format->format == SDL_PIXELFORMAT_ARGB8888
+    SDL_Surface* rendered =
+        font.ttf ? TTF_RenderUTF8_Blended(font.ttf, utf8.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+    SDL_Surface* argb = !rendered || rendered->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? rendered
                             : SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
     TextImage image;
@@ -117,7 +118,7 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
         SDL_UnlockSurface(argb);
         if (argb != rendered) SDL_FreeSurface(argb);
     }
-    SDL_FreeSurface(rendered);
+    if (rendered) SDL_FreeSurface(rendered);
 
     textCache_.emplace_front(key, std::move(image));
     textIndex_[key] = textCache_.begin();

@@ -1,0 +1,51 @@
+# Shared set-up of ./play and ./test (sourced, not run): installs the Debian
+# packages that are missing, then configures and builds a build folder.
+
+SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SW_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
+    libgtest-dev libbenchmark-dev
+    fonts-dejavu-core fonts-comic-neue
+)
+
+sw_install_missing() {
+    local missing=() p
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "No dpkg here: please install ${SW_PACKAGES[*]} (or their equivalents) yourself." >&2
+        return 1
+    fi
+    for p in "${SW_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Missing packages (run as root or install sudo): apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "Installing ${missing[*]} ..."
+    if ! { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+           "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >/dev/null; then
+        echo "Could not install the missing packages; please run: apt-get install ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+# sw_build <folder> [cmake options...]
+sw_build() {
+    local dir="$1"
+    shift
+    echo "Building $dir ..."
+    cmake -S "$SW_ROOT" -B "$SW_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+    local out
+    # Quiet when all is well; the whole compiler output when it is not.
+    if ! out=$(ninja -C "$SW_ROOT/$dir" 2>&1); then
+        echo "$out" >&2
+        return 1
+    fi
+}

@@ -1,0 +1,233 @@
+// Program start: the real game binary, and the start-up steps on the
+// headless platform.
+#include "levels/world_model.h"
+#include "platform/png_io.h"
+#include "shell/assets.h"
+#include "shell/startup.h"
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sw::test {
+namespace {
+
+// True once the process has a handler for SIGTERM (SDL installs one when its
+// events start), so the signal is not sent before the game can take it.
+bool catchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+struct GameRun {
+    bool exited = false;
+    int code = -1;
+    std::string output;
+};
+
+GameRun runGame(const std::string& folder, const std::string& videoDriver, bool terminate) {
+    std::string outputFile = scratchDir("startup_output") + "/output.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(SW_GAME_BINARY, SW_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    GameRun run;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool signalled = !terminate, ended = false;
+    int status = 0;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        if (!signalled && catchesSigterm(pid)) {
+            // Let it reach its frame loop before closing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.output = "(did not end) ";
+    } else if (WIFEXITED(status)) {
+        run.exited = true;
+        run.code = WEXITSTATUS(status);
+    }
+    std::ifstream in(outputFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output += text.str();
+    return run;
+}
+
+TEST(GameBinary, EndsWithCodeZeroAndPrintsNothing) {
+    struct Case {
+        const char* name;
+        const char* videoDriver;
+        bool terminate;
+    };
+    const Case cases[] = {
+        {"window closed (SIGTERM arrives as a quit)", "offscreen", true},
+        {"no window can open: a failed start", "no-such-driver", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = scratchDir("startup_empty_folder");
+        GameRun run = runGame(folder, c.videoDriver, c.terminate);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+const std::vector<std::string> spriteFiles{
+    "ground",   "cellarFloor", "cryptFloor", "sand",       "0",         "5",         "6",     "7",
+    "8",        "9",           "10",         "11",         "12",        "13",        "14",    "15",
+    "16",       "17",          "18",         "grave",      "hole",      "holeSand",  "key",   "shovel",
+    "open",     "door",        "tree",       "palm",       "cellarWall", "cryptWall", "hasSword", "hasShield",
+    "fight",    "fow",         "dead",       "starved",    "damage",    "hunger"};
+
+const std::vector<std::string> soundFiles{
+    "unlock", "empty",   "close",       "crunch",      "bite",    "shovel", "rustle",   "score",    "bonus",
+    "loot",   "gulp",    "brawl",       "coin",        "sword",   "wear",   "key",      "oneUp",    "steps",
+    "door",   "dungeonLoop", "ahoiLoop", "mysteryLoop", "sadLoop", "hurt",  "gameOver", "fanfare",  "rip",
+    "shatter", "woosh",  "torch",       "nom",         "grab",    "dig"};
+
+class StartUpTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        folder = scratchDir(std::string("startup_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directory(folder + "/GRAPHICS");
+        Image tiny;
+        tiny.width = 2, tiny.height = 3;
+        tiny.rgba.assign(2 * 3 * 4, 255);
+        for (const std::string& name : spriteFiles) ASSERT_TRUE(encodePng(folder + "/GRAPHICS/" + name + ".png", tiny));
+    }
+    std::string folder;
+};
+
+TEST_F(StartUpTest, LoadsEverySpriteAndSoundInTableOrder) {
+    ScopedCwd cwd(folder);
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(hp->windowTitle, "Saltwhistles v2.0");
+
+    const Sprite loaded[] = {gfx.ground,      gfx.cellarFloor,  gfx.cryptFloor,   gfx.sand,         tileSprites[0],
+                             tileSprites[5],  tileSprites[6],   tileSprites[7],   tileSprites[8],   tileSprites[9],
+                             tileSprites[10], tileSprites[11],  tileSprites[12],  tileSprites[13],  tileSprites[14],
+                             tileSprites[15], tileSprites[16],  tileSprites[17],  tileSprites[18],  gfx.grave,
+                             gfx.hole,        gfx.holeSand,     gfx.key,          gfx.shovel,       gfx.open,
+                             gfx.door,        gfx.tree,         gfx.palm,         gfx.cellarWall,   gfx.cryptWall,
+                             gfx.hasSword,    gfx.hasShield,    gfx.fight,        gfx.fow,          gfx.dead,
+                             gfx.starved,     gfx.damage,       gfx.hunger};
+    ASSERT_EQ(std::size(loaded), spriteFiles.size());
+    Sprite previous = 0;
+    for (size_t i = 0; i < spriteFiles.size(); ++i) {
+        SCOPED_TRACE(spriteFiles[i]);
+        const auto* info = hp->sprite(loaded[i]);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->source, "GRAPHICS/" + spriteFiles[i] + ".png");
+        EXPECT_GT(loaded[i], previous);
+        previous = loaded[i];
+        EXPECT_EQ(info->key, (spriteFiles[i] == "fow" ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+    }
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(tileSprites[n], 0) << "set on level entry, not here";
+    const auto* panel = hp->sprite(gfx.panelSprite);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(gfx.panelSprite, previous);
+    EXPECT_EQ(panel->width, 304);
+    EXPECT_EQ(panel->height, 768);
+    EXPECT_EQ(panel->source, "");
+
+    const Sound sounds[] = {sfx.unlock,  sfx.empty,       sfx.close,     sfx.crunch,      sfx.bite,    sfx.shovel,
+                            sfx.rustle,  sfx.score,       sfx.bonus,     sfx.loot,        sfx.gulp,    sfx.brawl,
+                            sfx.coin,    sfx.sword,       sfx.wear,      sfx.key,         sfx.oneUp,   sfx.steps,
+                            sfx.door,    sfx.dungeonLoop, sfx.ahoiLoop,  sfx.mysteryLoop, sfx.sadLoop, sfx.hurt,
+                            sfx.gameOver, sfx.fanfare,    sfx.rip,       sfx.shatter,     sfx.woosh,   sfx.torch,
+                            sfx.nom,     sfx.grab,        sfx.dig};
+    ASSERT_EQ(std::size(sounds), soundFiles.size());
+    Sound previousSound = 0;
+    for (size_t i = 0; i < soundFiles.size(); ++i) {
+        SCOPED_TRACE(soundFiles[i]);
+        EXPECT_EQ(hp->soundFiles[sounds[i]], "SOUNDS/" + soundFiles[i] + ".wav");
+        EXPECT_GT(sounds[i], previousSound);
+        previousSound = sounds[i];
+    }
+}
+
+TEST_F(StartUpTest, MissingFilesLeaveEmptyHandles) {
+    std::filesystem::remove(folder + "/GRAPHICS/7.png");
+    std::filesystem::remove(folder + "/GRAPHICS/fow.png");
+    hp->soundStarts = false;
+    ScopedCwd cwd(folder);
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(tileSprites[7], 0);
+    EXPECT_EQ(gfx.fow, 0);
+    EXPECT_NE(gfx.dead, 0);
+    EXPECT_EQ(sfx.steps, 0) << "no sound system, no sounds";
+    EXPECT_NE(gfx.panelSprite, 0);
+}
+
+TEST_F(StartUpTest, FontsAreCreatedInOrderOnlyWhenTheFileRegisters) {
+    struct Case {
+        bool registers;
+        std::vector<int> heights; // font18 .. font35 at 96 DPI; 0 means the default font
+    };
+    for (const Case& c : {Case{true, {24, 27, 29, 40, 40, 47}}, Case{false, {}}}) {
+        SCOPED_TRACE(c.registers);
+        font18 = font20 = font22 = font30 = font30Bold = font35 = 0;
+        hp = std::make_unique<HeadlessPlatform>();
+        setPlatform(hp.get());
+        hp->fontRegisters = c.registers;
+        createFonts();
+        const Font fonts[] = {font18, font20, font22, font30, font30Bold, font35};
+        for (size_t i = 0; i < 6; ++i) {
+            if (!c.registers) {
+                EXPECT_EQ(fonts[i], 0);
+                continue;
+            }
+            EXPECT_EQ(fonts[i], static_cast<Font>(i + 1)) << "created in order";
+            EXPECT_EQ(hp->textHeight(fonts[i], "A"), c.heights[i]);
+        }
+    }
+}
+
+} // namespace
+} // namespace sw::test
