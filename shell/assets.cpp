@@ -20,7 +20,9 @@ Sound sound(const char* name) { return platform().loadSound(std::string("SOUNDS/
 
 void createFonts() {
     Platform& p = platform();
-    if (!p.registerFont(fontFile)) return; // every text then uses the default font
+    // Without the font file the platform's stand-in family takes its place,
+    // at the same sizes and weights, so every layout keeps its proportions.
+    p.registerFont(fontFile);
     font18 = p.createFont(18, false);
     font20 = p.createFont(20, false);
     font22 = p.createFont(22, true);

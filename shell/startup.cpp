@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "dialogs/modal.h"
 #include "levels/world_model.h"
 #include "records/ladder.h"
 #include "shell/assets.h"
@@ -15,13 +16,13 @@ bool startUp() {
     if (!platform().startKeyboard() || !platform().startSprites()) return false;
     openDisplay(screenWidth, screenHeight, windowTitle);
     loadAssets();
-    // Records and notice: loadRecords() then showNotice() belong here, next
-    // to each other, once the records and dialogs modules provide them.
+    // The records file is read here once the records module lands.
     return true;
 }
 
 void runProgram() {
     if (!startUp()) endProgram();
+    showNotice();
     for (;;) {
         mainMenu();
         playGame();

@@ -205,12 +205,13 @@ TEST_F(StartUpTest, MissingFilesLeaveEmptyHandles) {
     EXPECT_NE(gfx.panelSprite, 0);
 }
 
-TEST_F(StartUpTest, FontsAreCreatedInOrderOnlyWhenTheFileRegisters) {
+// Without the font file the stand-in family is created at the same sizes.
+TEST_F(StartUpTest, FontsAreCreatedInOrderWhetherOrNotTheFileRegisters) {
     struct Case {
         bool registers;
-        std::vector<int> heights; // font18 .. font35 at 96 DPI; 0 means the default font
+        std::vector<int> heights; // font18 .. font35 at 96 DPI
     };
-    for (const Case& c : {Case{true, {24, 27, 29, 40, 40, 47}}, Case{false, {}}}) {
+    for (const Case& c : {Case{true, {24, 27, 29, 40, 40, 47}}, Case{false, {24, 27, 29, 40, 40, 47}}}) {
         SCOPED_TRACE(c.registers);
         font18 = font20 = font22 = font30 = font30Bold = font35 = 0;
         hp = std::make_unique<HeadlessPlatform>();
@@ -219,10 +220,6 @@ TEST_F(StartUpTest, FontsAreCreatedInOrderOnlyWhenTheFileRegisters) {
         createFonts();
         const Font fonts[] = {font18, font20, font22, font30, font30Bold, font35};
         for (size_t i = 0; i < 6; ++i) {
-            if (!c.registers) {
-                EXPECT_EQ(fonts[i], 0);
-                continue;
-            }
             EXPECT_EQ(fonts[i], static_cast<Font>(i + 1)) << "created in order";
             EXPECT_EQ(hp->textHeight(fonts[i], "A"), c.heights[i]);
         }
