@@ -364,6 +364,8 @@ std::string readAll(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string quote(const std::string& path) { return "'" + path + "'"; }
+
 // Making the pack again from the same sources must give the same bytes.
 TEST(AssetsTest, RebuildingFromTheSourcesGivesTheSameBytes) {
     const fs::path src = fs::path(SW_SOURCE_DIR) / "assets", bin = SW_BINARY_DIR;
@@ -375,8 +377,8 @@ TEST(AssetsTest, RebuildingFromTheSourcesGivesTheSameBytes) {
     ASSERT_TRUE(fs::exists(artc) && fs::exists(synth));
     for (const SpriteCase& c : sprites) {
         fs::path made = out / (std::string(c.name) + ".png");
-        std::string cmd = artc + " " + (src / "art" / "palette.txt").string() + " " +
-                          (src / "art" / (std::string(c.name) + ".art")).string() + " " + made.string();
+        std::string cmd = quote(artc) + " " + quote((src / "art" / "palette.txt").string()) + " " +
+                          quote((src / "art" / (std::string(c.name) + ".art")).string()) + " " + quote(made.string());
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         EXPECT_EQ(readAll(made), readAll(fs::path(runDir) / "GRAPHICS" / made.filename())) << c.name;
     }
@@ -385,7 +387,7 @@ TEST(AssetsTest, RebuildingFromTheSourcesGivesTheSameBytes) {
     for (const char* l : loops) recipes.emplace_back(l, ".song");
     for (const auto& [name, ext] : recipes) {
         fs::path made = out / (name + ".wav");
-        std::string cmd = synth + " " + (src / "sound" / (name + ext)).string() + " " + made.string();
+        std::string cmd = quote(synth) + " " + quote((src / "sound" / (name + ext)).string()) + " " + quote(made.string());
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         EXPECT_EQ(readAll(made), readAll(fs::path(runDir) / "SOUNDS" / made.filename())) << name;
     }
