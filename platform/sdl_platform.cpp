@@ -1,4 +1,7 @@
 #include "platform/sdl_platform.h"
+#include <cstdio>
+#include <unistd.h>
+#include <fcntl.h>
 
 #include "platform/png_io.h"
 
@@ -71,8 +74,39 @@ bool SdlPlatform::startKeyboard() { return startVideo(); }
 
 bool SdlPlatform::startSprites() { return true; }
 
+namespace {
+
+// Some audio back ends write their own complaints to stderr while SDL probes
+// them (a machine without a sound card, say); the game never prints, so the
+// probing runs with stderr parked on /dev/null.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace
+
 bool SdlPlatform::startSound() {
     if (audioOpen_) return true;
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -90,6 +90,7 @@ public:
     // A pixel of the back buffer (0) or of a sprite; false outside it.
     bool readPixel(Sprite target, int x, int y, Rgb& out) const;
     int verticalDpi();
+    int fontEm(Font f) { return fontData(f).em; } // pixels the font was opened at
     int refreshRate() const { return refreshHz_; }
     SDL_Window* window() const { return window_; }
     // Mixer volume 0..128 of a sound's own channel, -1 when it has none.

@@ -143,9 +143,12 @@ int SdlPlatform::textWidth(Font f, const std::string& utf8) {
     return image ? image->width : 0;
 }
 
+// The height of a line of text in the font (ascent plus descent), as the
+// layouts stack lines by it; the font itself was opened at its em height.
 int SdlPlatform::textHeight(Font f, const std::string& utf8) {
     if (utf8.empty()) return 0;
-    return fontData(f).em;
+    const FontData& font = fontData(f);
+    return font.ttf ? TTF_FontHeight(font.ttf) : font.em;
 }
 
 void SdlPlatform::closeFonts() {

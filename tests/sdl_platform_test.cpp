@@ -1,6 +1,7 @@
 // The SDL platform itself, on the offscreen driver: pixels are read back
 // from the back buffer and from sprites.
 #include "platform/png_io.h"
+#include "platform/default_font.h"
 #include "platform/sdl_platform.h"
 #include "tests/test_support.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -384,11 +386,23 @@ TEST_F(SdlPlatformTest, FontsHaveTheirEmHeightAtTheDisplayDpi) {
     Font f35 = sdl->createFont(35, true);
     ASSERT_NE(f18, 0);
     ASSERT_NE(f35, 0);
-    EXPECT_EQ(sdl->textHeight(f18, "Ahoy"), static_cast<int>(std::lround(18.0 * dpi / 72)));
-    EXPECT_EQ(sdl->textHeight(f35, "Ahoy"), static_cast<int>(std::lround(35.0 * dpi / 72)));
-    if (dpi == 96) {
-        EXPECT_EQ(sdl->textHeight(f18, "x"), 24);
-        EXPECT_EQ(sdl->textHeight(f35, "x"), 47);
+    // Opened at an em of round(pt * dpi / 72) pixels: a line is that plus the
+    // family's ascent and descent beyond the em, the same for any text.
+    const int em18 = static_cast<int>(std::lround(18.0 * dpi / 72));
+    const int em35 = static_cast<int>(std::lround(35.0 * dpi / 72));
+    EXPECT_EQ(sdl->fontEm(f18), em18);
+    EXPECT_EQ(sdl->fontEm(f35), em35);
+    for (int size : {18, 35}) {
+        Font f = size == 18 ? f18 : f35;
+        int em = size == 18 ? em18 : em35;
+        EXPECT_GE(sdl->textHeight(f, "x"), em);
+        EXPECT_LE(sdl->textHeight(f, "x"), em * 3 / 2);
+        EXPECT_EQ(sdl->textHeight(f, "x"), sdl->textHeight(f, "Ahoy, gulp!"));
+    }
+    // The stand-in family's line heights, which the layouts are sized by.
+    if (dpi == 96 && std::filesystem::exists(defaultFontCandidates[0].regular)) {
+        EXPECT_EQ(sdl->textHeight(f18, "x"), 28);
+        EXPECT_EQ(sdl->textHeight(f35, "x"), 55);
     }
     for (Font f : {Font{0}, f18, f35}) {
         EXPECT_EQ(sdl->textWidth(f, ""), 0);
