@@ -1,4 +1,4 @@
-# Shared set-up of ./play and ./test (sourced, not run): installs the Debian
+# Shared set-up of ./play.sh and ./test (sourced, not run): installs the Debian
 # packages that are missing, then configures and builds a build folder.
 
 SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
