@@ -135,6 +135,10 @@ void buildBusyLevel() {
             const int32_t kind = kinds[placed % 10];
             Entity& e = addEntity(kind, x, y, kind == Splat ? 0 : (kind == Foe || kind == Barrier ? 2 : 1));
             if (kind == Splat) e.angle = 45 * placed;
+            if (kind == Foe) { // mid-wiggle
+                e.angle = placed % 20 == 0 ? 350 : 10;
+                e.offsetX = -5, e.offsetY = 5;
+            }
             ++placed;
         }
     for (int i = 0; i < 200; ++i) { // the rest of the level, out of view
@@ -154,10 +158,14 @@ void buildBusyLevel() {
     redrawPanelSprite();
 }
 
-// Keeps the hurt flash and the shake running through the measurement.
+// Keeps the hurt flash and the shake running through the measurement, and
+// holds the Foes in mid-wiggle: a rotated sprite costs far more to draw than
+// an upright one, so the raw draws and renderFrame must draw the same poses
+// for the comparison to be fair.
 inline void keepEffectsRunning() {
     if (game.hurtFlashMs == 0) game.hurtFlashMs = 1;
     if (game.shakeMs == 0) game.shakeMs = 1;
+    game.wiggleMs = 0;
 }
 
 // One draw call of the busy frame, with the measured platform's handles.

@@ -136,10 +136,11 @@ void advanceLevel() {
         game.levelKind = drawSurfaceKind();
     }
 
-    if (game.levelNumber == 1)
+    // A kind outside 1..4 can only come from a damaged save file; it would
+    // index past the size table, so such a game goes on with an Island.
+    if (game.levelNumber == 1 || game.levelKind < Island || game.levelKind > Crypt)
         game.levelKind = Island;
-    else
-        growLevelSize(game.levelKind);
+    if (game.levelNumber != 1) growLevelSize(game.levelKind);
     chooseLevelParameters();
 }
 

@@ -481,6 +481,21 @@ TEST_F(LevelGenTest, ASizeThatReachedTheCapStaysThere) {
     EXPECT_EQ(game.mapMaxX, 64);
 }
 
+TEST_F(LevelGenTest, AnUnknownKindFromADamagedSaveGoesOnWithAnIsland) {
+    for (int32_t bad : {0, 5, 200, -1}) {
+        SCOPED_TRACE(bad);
+        startNewGame(Casual);
+        game.levelKind = bad;
+        game.levelNumber = 6;
+        advanceLevel();
+        ASSERT_EQ(game.levelKind, Island);
+        EXPECT_GE(game.levelSize[Island], 50);
+        EXPECT_LE(game.levelSize[Island], 56);
+        generateLevel();
+        checkMaze({Island, game.levelSize[Island], Casual, 7});
+    }
+}
+
 TEST_F(LevelGenTest, AdvanceLevelStopsTheMusicOfTheLevelBefore) {
     hp->startSound();
     game.currentMusic = hp->loadSound("SOUNDS/ahoiLoop.wav");

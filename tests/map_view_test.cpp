@@ -103,9 +103,10 @@ TEST_F(MapViewTest, WindowStopsAtTheFarEdgeOfTheMap) {
     EXPECT_EQ(drawsOf(gfx.fow).size(), 42u); // x 15..20, y 14..20
 }
 
-// Whether a seen floor cell with a given mask value is drawn, and whether
-// markSeen discovers it, with and without the Torch.
+// Whether a seen floor cell with a given mask value is drawn (floor and
+// entities), and whether markSeen discovers it, with and without the Torch.
 TEST_F(MapViewTest, MaskValuesDecideDrawingAndDiscovery) {
+    addEntity(Doubloon, 12, 9, 1);
     struct Case { int mask; int torch; bool drawn; bool marked; };
     const Case cases[] = {
         {1, 0, true, true},   {1, 1, true, true},   {2, 0, true, false}, {2, 1, true, true},
@@ -123,6 +124,7 @@ TEST_F(MapViewTest, MaskValuesDecideDrawingAndDiscovery) {
         drawMap();
         auto [x, y] = cellPos(12, 9);
         EXPECT_EQ(drawnAt(game.floorSprite, x, y), c.drawn) << "mask " << c.mask << " torch " << c.torch;
+        EXPECT_EQ(drawnAt(tileSprites[Doubloon], x, y), c.drawn) << "mask " << c.mask << " torch " << c.torch;
     }
 }
 
