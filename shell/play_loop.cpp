@@ -2,6 +2,8 @@
 // is closed.
 #include "shell/play_loop.h"
 
+#include "levels/world_model.h"
+#include "records/save_file.h"
 #include "shell/assets.h"
 
 namespace sw {
@@ -10,7 +12,11 @@ void playGame() {
     for (;;) {
         platform().clearScreen(Rgb{});
         platform().flip();
-        if (platform().nextEvent(16) == WindowEvent::CloseWindow) endProgram();
+        if (platform().nextEvent(16) == WindowEvent::CloseWindow) {
+            game.suspendOnLeave = 0;
+            game.quitRequested = 1;
+            leaveGame(); // ends the program
+        }
     }
 }
 
