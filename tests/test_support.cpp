@@ -19,7 +19,11 @@ void HeadlessTest::TearDown() { setPlatform(nullptr); }
 
 std::string scratchDir(const std::string& name) {
     namespace fs = std::filesystem;
-    fs::path p = fs::path(SW_BINARY_DIR) / "scratch" / name;
+    // Per test, since ctest runs tests side by side in separate processes.
+    fs::path p = fs::path(SW_BINARY_DIR) / "scratch";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        p /= std::string(info->test_suite_name()) + "." + info->name();
+    p /= name;
     fs::remove_all(p);
     fs::create_directories(p);
     return p.string();
