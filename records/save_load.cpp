@@ -13,16 +13,11 @@ namespace {
 
 constexpr int32_t entityRecordBytes = 32;
 
+// What a save file holds: the game fields, read into a copy of the state, plus
+// the score, the three stored grids and the entities.
 struct SavedLevel {
-    int32_t steps = 0;
-    std::string playerName;
+    GameState state;
     int32_t score = 0;
-    int32_t lives = 0, levelNumber = 0, levelKind = 0, energy = 0;
-    int32_t hasTool = 0, hasSword = 0, hasShield = 0, hasTorch = 0;
-    int32_t doubloonsFound = 0, doubloonsPlaced = 0, foesBeaten = 0, foesPlaced = 0;
-    int32_t pilesFound = 0, pilesPlaced = 0;
-    std::array<int32_t, 5> levelSize{};
-    int32_t startX = 0, startY = 0, exitX = 0, exitY = 0, mapMaxX = 0, mapMaxY = 0;
     Grid floor, wall, seen;
     EntityList entities;
 };
@@ -30,47 +25,48 @@ struct SavedLevel {
 // The reader fails on the first sign that the file cannot hold a level the
 // game made: nothing of it reaches the game state unless all of it fits.
 bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
-    s.steps = readInt32(f);
-    s.playerName = readLine(f);
+    GameState& g = s.state;
+    g.steps = readInt32(f);
+    g.playerName = readLine(f);
     s.score = readInt32(f);
-    s.lives = readByte(f);
-    s.levelNumber = readInt32(f);
-    s.levelKind = readByte(f);
-    s.energy = readInt32(f);
-    s.hasTool = readByte(f);
-    s.hasSword = readByte(f);
-    s.hasShield = readByte(f);
-    s.hasTorch = readByte(f);
-    s.doubloonsFound = readInt32(f);
-    s.doubloonsPlaced = readInt32(f);
-    s.foesBeaten = readInt32(f);
-    s.foesPlaced = readInt32(f);
-    s.pilesFound = readInt32(f);
-    s.pilesPlaced = readInt32(f);
-    for (int k = 1; k <= 4; ++k) s.levelSize[static_cast<size_t>(k)] = readInt32(f);
-    s.startX = readInt32(f);
-    s.startY = readInt32(f);
-    s.exitX = readInt32(f);
-    s.exitY = readInt32(f);
-    s.mapMaxX = readInt32(f);
-    s.mapMaxY = readInt32(f);
+    g.lives = readByte(f);
+    g.levelNumber = readInt32(f);
+    g.levelKind = readByte(f);
+    g.energy = static_cast<float>(readInt32(f));
+    g.hasTool = readByte(f);
+    g.hasSword = readByte(f);
+    g.hasShield = readByte(f);
+    g.hasTorch = readByte(f);
+    g.doubloonsFound = readInt32(f);
+    g.doubloonsPlaced = readInt32(f);
+    g.foesBeaten = readInt32(f);
+    g.foesPlaced = readInt32(f);
+    g.pilesFound = readInt32(f);
+    g.pilesPlaced = readInt32(f);
+    for (size_t k = 1; k <= 4; ++k) g.levelSize[k] = readInt32(f);
+    g.startX = readInt32(f);
+    g.startY = readInt32(f);
+    g.exitX = readInt32(f);
+    g.exitY = readInt32(f);
+    g.mapMaxX = readInt32(f);
+    g.mapMaxY = readInt32(f);
     if (std::feof(f.f)) return false;
 
-    if (s.levelKind < Island || s.levelKind > Crypt) return false;
-    for (int k = 1; k <= 4; ++k)
-        if (s.levelSize[static_cast<size_t>(k)] < 50 || s.levelSize[static_cast<size_t>(k)] > 1000) return false;
+    if (g.levelKind < Island || g.levelKind > Crypt) return false;
+    for (size_t k = 1; k <= 4; ++k)
+        if (g.levelSize[k] < 50 || g.levelSize[k] > 1000) return false;
     const int32_t largest = mapExtentForSize(1000);
-    if (s.mapMaxX < 2 || s.mapMaxY < 2 || s.mapMaxX > largest || s.mapMaxY > largest) return false;
+    if (g.mapMaxX < 2 || g.mapMaxY < 2 || g.mapMaxX > largest || g.mapMaxY > largest) return false;
 
-    const int64_t cells = static_cast<int64_t>(s.mapMaxX + 1) * (s.mapMaxY + 1);
+    const int64_t cells = static_cast<int64_t>(g.mapMaxX + 1) * (g.mapMaxY + 1);
     long here = std::ftell(f.f);
     if (here < 0 || size - here < 3 * cells + 4) return false;
 
-    s.floor.allocate(s.mapMaxX + 1, s.mapMaxY + 1);
-    s.wall.allocate(s.mapMaxX + 1, s.mapMaxY + 1);
-    s.seen.allocate(s.mapMaxX + 1, s.mapMaxY + 1);
-    for (int32_t x = 0; x <= s.mapMaxX; ++x)
-        for (int32_t y = 0; y <= s.mapMaxY; ++y) {
+    s.floor.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
+    s.wall.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
+    s.seen.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
+    for (int32_t x = 0; x <= g.mapMaxX; ++x)
+        for (int32_t y = 0; y <= g.mapMaxY; ++y) {
             s.floor[x][y] = readByte(f);
             s.wall[x][y] = readByte(f);
             s.seen[x][y] = readByte(f);
@@ -98,7 +94,7 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
         if (!s.floor.inside(e.x, e.y)) return false;
         if (e.kind == Player) {
             // The turn looks one cell each way from the Player.
-            if (e.x < 1 || e.y < 1 || e.x >= s.mapMaxX || e.y >= s.mapMaxY) return false;
+            if (e.x < 1 || e.y < 1 || e.x >= g.mapMaxX || e.y >= g.mapMaxY) return false;
             ++players;
         }
         s.entities.push_back(e);
@@ -128,38 +124,17 @@ bool readSaveFile(const std::string& name) {
     FileHandle f = openFile(name);
     if (!f) return false;
     SavedLevel s;
+    s.state = game;
     bool ok = readLevel(f, size, s);
     closeFile(f);
     if (!ok) return false;
 
-    game.steps = s.steps;
-    game.playerName = s.playerName;
+    game = s.state;
+    game.player = nullptr; // found again when the level is entered
     if (currentRecord) currentRecord->score = s.score;
-    game.lives = s.lives;
-    game.levelNumber = s.levelNumber;
-    game.levelKind = s.levelKind;
-    game.energy = static_cast<float>(s.energy);
-    game.hasTool = s.hasTool;
-    game.hasSword = s.hasSword;
-    game.hasShield = s.hasShield;
-    game.hasTorch = s.hasTorch;
-    game.doubloonsFound = s.doubloonsFound;
-    game.doubloonsPlaced = s.doubloonsPlaced;
-    game.foesBeaten = s.foesBeaten;
-    game.foesPlaced = s.foesPlaced;
-    game.pilesFound = s.pilesFound;
-    game.pilesPlaced = s.pilesPlaced;
-    for (int k = 1; k <= 4; ++k) game.levelSize[static_cast<size_t>(k)] = s.levelSize[static_cast<size_t>(k)];
-    game.startX = s.startX;
-    game.startY = s.startY;
-    game.exitX = s.exitX;
-    game.exitY = s.exitY;
-    game.mapMaxX = s.mapMaxX;
-    game.mapMaxY = s.mapMaxY;
     floorGrid = std::move(s.floor);
     wallGrid = std::move(s.wall);
     seenGrid = std::move(s.seen);
-    game.player = nullptr;
     entities = std::move(s.entities);
     return true;
 }

@@ -2,22 +2,10 @@
 // is closed.
 #include "shell/play_loop.h"
 
-#include "levels/world_model.h"
-#include "records/save_file.h"
-#include "shell/assets.h"
+#include "shell/startup.h"
 
 namespace sw {
 
-void playGame() {
-    for (;;) {
-        platform().clearScreen(Rgb{});
-        platform().flip();
-        if (platform().nextEvent(16) == WindowEvent::CloseWindow) {
-            game.suspendOnLeave = 0;
-            game.quitRequested = 1;
-            leaveGame(); // ends the program
-        }
-    }
-}
+void playGame() { idleUntilClosed(); }
 
 } // namespace sw

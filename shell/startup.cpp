@@ -3,6 +3,7 @@
 #include "dialogs/modal.h"
 #include "levels/world_model.h"
 #include "records/ladder.h"
+#include "records/save_file.h"
 #include "shell/assets.h"
 #include "shell/main_menu.h"
 #include "shell/play_loop.h"
@@ -18,6 +19,18 @@ bool startUp() {
     loadAssets();
     // The records file is read here once the records module lands.
     return true;
+}
+
+void idleUntilClosed() {
+    for (;;) {
+        platform().clearScreen(Rgb{});
+        platform().flip();
+        if (platform().nextEvent(16) == WindowEvent::CloseWindow) {
+            game.suspendOnLeave = 0;
+            game.quitRequested = 1;
+            leaveGame(); // ends the program
+        }
+    }
 }
 
 void runProgram() {

@@ -12,4 +12,8 @@ bool startUp();
 // startUp, then mainMenu and playGame for ever. Ends only through endProgram.
 [[noreturn]] void runProgram();
 
+// Black frames until the window is closed: what the menu and the play loop
+// show until they are built.
+void idleUntilClosed();
+
 } // namespace sw
