@@ -1,6 +1,9 @@
 #include "tests/test_support.h"
 
+#include "levels/enter_level.h"
 #include "levels/generate.h"
+#include "presentation/frame.h"
+#include "shell/assets.h"
 #include "records/files.h"
 #include "records/ladder.h"
 #include "records/save_file.h"
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace sw::test {
 namespace {
@@ -158,6 +162,44 @@ TEST_F(SaveReadTest, MalformedFilesAreRejectedWholeAndLeaveTheStateAlone) {
         EXPECT_TRUE(entities.empty()) << c.what;
         EXPECT_EQ(game.mapMaxX, 102) << c.what;
     }
+}
+
+// Random damage anywhere in the file: whatever the reader accepts must be a
+// level the game can index safely (the sanitizer build catches the rest).
+TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
+    std::mt19937 damage(2026);
+    int accepted = 0;
+    gfx.panelSprite = hp->createSprite(304, 768);
+    hp->onFlip = [this](int f) { // any arrival text is answered
+        if (f % 2) hp->pressKey(KeyReturn);
+        else hp->releaseKey(KeyReturn);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> spoilt = bytes;
+        const int hits = 1 + static_cast<int>(damage() % 4);
+        for (int i = 0; i < hits; ++i) spoilt[damage() % spoilt.size()] = static_cast<uint8_t>(damage());
+        if (round % 5 == 0) spoilt.resize(damage() % spoilt.size());
+        spit(path, spoilt);
+        resetWorld();
+        buildFreshLadder();
+        if (!readSaveFile(path)) continue;
+        ++accepted;
+        ASSERT_GE(game.mapMaxX, 2);
+        ASSERT_EQ(floorGrid.columns(), game.mapMaxX + 1);
+        ASSERT_EQ(seenGrid.rows(), game.mapMaxY + 1);
+        int players = 0;
+        for (const Entity& e : entities) {
+            ASSERT_TRUE(floorGrid.inside(e.x, e.y));
+            ASSERT_GE(e.kind, 0);
+            ASSERT_LT(e.kind, EntityKindCount);
+            players += e.kind == Player;
+        }
+        ASSERT_EQ(players, 1);
+        enterLevel(); // and the accepted level is entered and drawn
+        renderFrame();
+    }
+    // Most single-byte damage lands in the cells and stays readable.
+    EXPECT_GT(accepted, 50);
 }
 
 TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
