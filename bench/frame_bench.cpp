@@ -77,14 +77,10 @@ std::vector<Sprite> loadBenchAssets() {
     }
     gfx.panelSprite = p.createSprite(1024 - panelX, 768);
     handles.push_back(gfx.panelSprite);
-    if (p.registerFont(dir + "/Treamd.ttf")) {
-        font18 = p.createFont(18, false);
-        font20 = p.createFont(20, false);
-        font22 = p.createFont(22, true);
-        font30 = p.createFont(30, false);
-        font30Bold = p.createFont(30, true);
-        font35 = p.createFont(35, true);
-    }
+    // The game's own fonts, found as the game finds them: from the run folder.
+    std::error_code ec;
+    std::filesystem::current_path(dir, ec);
+    createFonts();
     return handles;
 }
 
