@@ -16,6 +16,7 @@
 #include "presentation/frame.h"
 #include "presentation/side_panel.h"
 #include "records/ladder.h"
+#include "levels/catalogue.h"
 #include "shell/assets.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,9 @@
 #include "dialogs/modal.h"
 
 #include "dialogs/message_box.h"
+#include "levels/catalogue.h"
 #include "levels/world_model.h"
 #include "presentation/frame.h"
-#include "records/save_file.h"
-#include "shell/assets.h"
 
 namespace sw {
 
@@ -30,13 +29,18 @@ void drawBoxAndButtons(int32_t boxX, int32_t boxY) {
     for (const MenuButton& b : buttons) p.drawKeyed(buttonImage(b), boxX + b.x, boxY + b.y);
 }
 
+LeaveGameHook leaveHook = nullptr;
+
 void quitFromWait() {
     game.quitRequested = 1;
     game.suspendOnLeave = 0;
-    leaveGame();
+    if (leaveHook) leaveHook();
+    endProgram(); // nothing to save without a hook
 }
 
 } // namespace
+
+void setLeaveGameHook(LeaveGameHook hook) { leaveHook = hook; }
 
 void resetButtons(int32_t highestId) {
     maxButtonId = highestId < 0 ? 0 : highestId;
@@ -147,16 +151,6 @@ void makeButtonSprites(TextBlock block, Font font, Rgb fillColor, Rgb frameColor
     p.fillRect(0, 0, w + 15, h + 15, black);
     p.drawOpaque(boxSprite, 15, 15);
     buttonSprites[static_cast<size_t>(b.id)][1] = p.grabScreen(0, 0, w + 15, h + 15);
-}
-
-void showNotice() {
-    resetButtons(0);
-    addButton(0, 160, 335);
-    makeButtonSprites(TextBlock::gotItLabel, font30Bold, Rgb{255, 50, 50}, Rgb{75, 0, 0}, Rgb{255, 200, 200});
-    loadTextBlock(TextBlock::noticeText);
-    layoutMessageBox(font22, Rgb{255, 200, 200}, Rgb{200, 0, 0}, Rgb{75, 0, 0});
-    showModal(WaitForClick, 1, 0, 0);
-    showModal(1000, 0, 0, 0);
 }
 
 } // namespace sw

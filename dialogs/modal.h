@@ -27,6 +27,11 @@ extern int32_t maxButtonId;
 void resetButtons(int32_t highestId);
 MenuButton& addButton(int32_t id, int32_t x, int32_t y);
 
+// How a wait leaves the game when the window is closed (or Escape ends a
+// click wait): the shell installs leaveGame, which lives above the dialogs.
+using LeaveGameHook = void (*)();
+void setLeaveGameHook(LeaveGameHook hook);
+
 int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t offsetY);
 void makeButtonSprites(TextBlock block, Font font, Rgb fillColor, Rgb frameColor, Rgb textColor);
 void showNotice();

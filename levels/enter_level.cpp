@@ -8,8 +8,7 @@
 #include "play/score.h"
 #include "presentation/map_view.h"
 #include "presentation/side_panel.h"
-#include "records/ladder.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 namespace sw {
 namespace {

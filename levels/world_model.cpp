@@ -5,6 +5,8 @@
 namespace sw {
 
 GameState game;
+std::list<LadderEntry> ladder;
+LadderEntry* currentRecord = nullptr;
 EntityList entities;
 Grid floorGrid, wallGrid, blockGrid, seenGrid;
 std::vector<CellEntry> activeCells;

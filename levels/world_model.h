@@ -133,7 +133,18 @@ struct GameState {
     std::array<int32_t, 2> luckReserve{};
 };
 
+// One entry of a score ladder; the running score of a game lives in the
+// player's own entry, currentRecord.
+struct LadderEntry {
+    uint8_t mode = 0;
+    std::string name;
+    int32_t score = 0;
+    int32_t rank = 0; // 1..20 within its mode; 0 for the current record
+};
+
 extern GameState game;
+extern std::list<LadderEntry> ladder; // current record, Casual 1..20, Survival 1..20
+extern LadderEntry* currentRecord;     // its score is the running score
 extern EntityList entities;
 extern Grid floorGrid, wallGrid, blockGrid, seenGrid;
 extern std::vector<CellEntry> activeCells;

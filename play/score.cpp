@@ -2,7 +2,6 @@
 
 #include "levels/world_model.h"
 #include "presentation/side_panel.h"
-#include "records/ladder.h"
 
 namespace sw {
 

@@ -1,7 +1,7 @@
 #include "presentation/map_view.h"
 
 #include "levels/world_model.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,7 @@
 #include "presentation/side_panel.h"
 
 #include "levels/world_model.h"
-#include "records/ladder.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <string>
 

@@ -6,9 +6,6 @@
 
 namespace sw {
 
-std::list<LadderEntry> ladder;
-LadderEntry* currentRecord = nullptr;
-
 namespace {
 constexpr std::array<int32_t, 20> defaultLadderScores{50000, 40000, 30000, 20000, 19000, 18000, 17000,
                                                       16000, 15000, 14000, 13000, 12000, 11000, 10000,

@@ -1,15 +1,11 @@
 #include "shell/assets.h"
 
+#include "levels/catalogue.h"
 #include "levels/world_model.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace sw {
-
-Font font18 = 0, font20 = 0, font22 = 0, font30 = 0, font30Bold = 0, font35 = 0;
-Graphics gfx;
-Sounds sfx;
 
 namespace {
 
@@ -103,10 +99,5 @@ void loadAssets() {
 }
 
 void shutdown() { platform().shutdown(); }
-
-void endProgram() {
-    shutdown();
-    std::exit(0);
-}
 
 } // namespace sw

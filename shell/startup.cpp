@@ -1,16 +1,28 @@
 #include "shell/startup.h"
 
 #include "dialogs/modal.h"
+#include "levels/catalogue.h"
 #include "levels/world_model.h"
 #include "records/ladder.h"
-#include "records/save_file.h"
+#include "records/suspend.h"
 #include "shell/assets.h"
+
+#include <cstdlib>
 #include "shell/main_menu.h"
 #include "shell/play_loop.h"
 
 namespace sw {
 
+void installHooks() {
+    setEndProgramHook([] {
+        shutdown();
+        std::exit(0);
+    });
+    setLeaveGameHook(leaveGame);
+}
+
 bool startUp() {
+    installHooks();
     resetWorld();       // tables, constants, empty lists, grids at 103 x 77
     buildFreshLadder(); // a usable ladder and currentRecord until the records file is read
     createFonts();

@@ -3,8 +3,9 @@
 
 namespace sw {
 
-constexpr int screenWidth = 1024;
-constexpr int screenHeight = 768;
+// Connects the calls that lower modules make upward (a wait leaving the
+// game, the end of the program). startUp does it first; tests may too.
+void installHooks();
 
 // Everything before the endless loop. False when the keyboard or the sprites
 // cannot start; the caller then ends the program.

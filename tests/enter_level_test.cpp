@@ -4,7 +4,7 @@
 #include "levels/enter_level.h"
 #include "platform/random.h"
 #include "records/ladder.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <algorithm>
 

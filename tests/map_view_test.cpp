@@ -1,7 +1,7 @@
 #include "tests/test_support.h"
 
 #include "presentation/map_view.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <algorithm>
 #include <utility>

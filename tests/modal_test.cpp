@@ -2,7 +2,7 @@
 
 #include "dialogs/message_box.h"
 #include "dialogs/modal.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <algorithm>
 

@@ -3,10 +3,11 @@
 #include "levels/enter_level.h"
 #include "levels/generate.h"
 #include "presentation/frame.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 #include "records/files.h"
 #include "records/ladder.h"
 #include "records/save_file.h"
+#include "records/suspend.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,6 +3,7 @@
 #include "records/files.h"
 #include "records/ladder.h"
 #include "records/save_file.h"
+#include "records/suspend.h"
 #include "tests/save_decode.h"
 #include "tests/test_support.h"
 

@@ -3,7 +3,7 @@
 #include "play/score.h"
 #include "presentation/side_panel.h"
 #include "records/ladder.h"
-#include "shell/assets.h"
+#include "levels/catalogue.h"
 
 #include <vector>
 

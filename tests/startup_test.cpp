@@ -2,6 +2,7 @@
 // headless platform.
 #include "levels/world_model.h"
 #include "platform/png_io.h"
+#include "levels/catalogue.h"
 #include "shell/assets.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"

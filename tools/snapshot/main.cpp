@@ -7,6 +7,7 @@
 #include "presentation/frame.h"
 #include "records/ladder.h"
 #include "records/save_file.h"
+#include "levels/catalogue.h"
 #include "shell/assets.h"
 
 #include <cstdio>
