@@ -22,3 +22,10 @@ void buildFreshLadder() {
 }
 
 } // namespace sw
+
+namespace sw {
+
+// Stand-in until the records file lands: the ladder is left as it is.
+void insertLadderEntry() {}
+
+} // namespace sw
