@@ -14,10 +14,10 @@ std::vector<CellEntry> candidates;
 SightMask sightMask{};
 std::array<Sprite, EntityKindCount> tileSprites{};
 
-std::array<std::string, 2> saveFileNames{"casualSaveGame.sav", "survivalSaveGame.sav"};
+const std::array<std::string, 2> saveFileNames{"casualSaveGame.sav", "survivalSaveGame.sav"};
 const std::string namePlaceholder = "...";
-std::array<int32_t, 2> cryptChance{20, 35};
-std::array<int32_t, 2> heartDropChance{4, 2};
+const std::array<int32_t, 2> cryptChance{20, 35};
+const std::array<int32_t, 2> heartDropChance{4, 2};
 const std::array<int32_t, 4> dirX{0, -1, 1, 0};
 const std::array<int32_t, 4> dirY{-1, 0, 0, 1};
 const std::array<int32_t, EntityKindCount> perKindSlot{0, 1, 1, 1, 1, 0, 0, 0, 0, 0,
@@ -68,8 +68,6 @@ void resetWorld() {
     candidates.clear();
     sightMask = SightMask{};
     tileSprites.fill(0);
-    cryptChance = {20, 35};
-    heartDropChance = {4, 2};
     floorGrid.allocate(game.mapMaxX + 1, game.mapMaxY + 1);
     wallGrid.allocate(game.mapMaxX + 1, game.mapMaxY + 1);
     blockGrid.allocate(game.mapMaxX + 1, game.mapMaxY + 1);
@@ -102,6 +100,12 @@ void removeEntity(Entity* e) {
     }
 }
 
-int32_t roundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t roundEven(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::nearbyint(v);
+    if (r <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (r >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
 
 } // namespace sw

@@ -152,11 +152,11 @@ extern std::vector<CellEntry> candidates;
 extern SightMask sightMask;
 extern std::array<Sprite, EntityKindCount> tileSprites;
 
-// Fixed tables, set by resetTables() at start-up.
-extern std::array<std::string, 2> saveFileNames;
+// Fixed tables. The save file names are relative to the working folder.
+extern const std::array<std::string, 2> saveFileNames;
 extern const std::string namePlaceholder;
-extern std::array<int32_t, 2> cryptChance;
-extern std::array<int32_t, 2> heartDropChance;
+extern const std::array<int32_t, 2> cryptChance;
+extern const std::array<int32_t, 2> heartDropChance;
 extern const std::array<int32_t, 4> dirX;
 extern const std::array<int32_t, 4> dirY;
 extern const std::array<int32_t, EntityKindCount> perKindSlot;
@@ -175,7 +175,8 @@ EntityList::iterator removeEntity(EntityList::iterator it);
 void removeEntity(Entity* e);
 
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-// Conversions of reals round to the nearest integer, ties to even.
+// Conversions of reals round to the nearest integer, ties to even; a value
+// beyond the int32 range saturates (NaN gives 0) instead of being undefined.
 int32_t roundEven(double v);
 
 } // namespace sw

@@ -29,18 +29,31 @@ void putBytes(FileHandle& h, const void* data, size_t n) {
     std::fwrite(data, 1, n, h.f);
 }
 
-} // namespace
-
-FileHandle openFile(const std::string& name) {
+// O_NONBLOCK keeps the open itself from waiting on a FIFO or a device; once
+// the file is known to be regular the flag is dropped again.
+FileHandle openRegular(const std::string& name, int flags, const char* mode) {
     FileHandle h;
     if (name.empty()) return h;
-    // O_CREAT without O_TRUNC: a missing file is created, an existing one kept whole.
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT, 0644);
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return h;
-    h.f = ::fdopen(fd, "r+b");
+    struct stat st {};
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return h;
+    }
+    h.f = ::fdopen(fd, mode);
     if (!h.f) ::close(fd);
     return h;
 }
+
+} // namespace
+
+// O_CREAT without O_TRUNC: a missing file is created, an existing one kept whole.
+FileHandle openFile(const std::string& name) { return openRegular(name, O_RDWR | O_CREAT, "r+b"); }
+
+FileHandle openFileForReading(const std::string& name) { return openRegular(name, O_RDONLY, "rb"); }
 
 void closeFile(FileHandle& h) {
     if (!h) return;
@@ -111,6 +124,12 @@ int64_t fileSize(const std::string& name) {
     if (std::filesystem::is_directory(st)) return -2;
     auto size = std::filesystem::file_size(name, ec);
     return ec ? -1 : static_cast<int64_t>(size);
+}
+
+int64_t fileSize(const FileHandle& h) {
+    struct stat st {};
+    if (!h || ::fstat(::fileno(h.f), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 void deleteFile(const std::string& name) {

@@ -1,4 +1,5 @@
-// The suspend save's format: its writer and its reader.
+// The suspend save's format: its writer and its reader, both driven by the
+// same two field tables so that they cannot drift apart.
 #include "records/save_file.h"
 
 #include "levels/generate.h"
@@ -10,10 +11,122 @@
 namespace sw {
 namespace {
 
+enum class Encoding { Int32, Byte, Line };
+
+// The game fields as the file sees them: the score lives in the current
+// record and energy is stored as a whole number.
+struct Stored {
+    GameState& state;
+    int32_t& score;
+};
+
+struct GameField {
+    Encoding encoding;
+    int32_t (*get)(const Stored&);
+    void (*set)(Stored&, int32_t);
+};
+
+struct EntityField {
+    Encoding encoding;
+    int32_t (*get)(const Entity&);
+    void (*set)(Entity&, int32_t);
+};
+
+template <auto Member>
+constexpr GameField stateField(Encoding e) {
+    return {e, [](const Stored& s) { return static_cast<int32_t>(s.state.*Member); },
+            [](Stored& s, int32_t v) { s.state.*Member = v; }};
+}
+
+template <size_t Kind>
+constexpr GameField levelSizeField() {
+    return {Encoding::Int32, [](const Stored& s) { return s.state.levelSize[Kind]; },
+            [](Stored& s, int32_t v) { s.state.levelSize[Kind] = v; }};
+}
+
+template <auto Member>
+constexpr EntityField entityField(Encoding e) {
+    using T = std::remove_reference_t<decltype(std::declval<Entity&>().*Member)>;
+    return {e, [](const Entity& x) { return static_cast<int32_t>(x.*Member); },
+            [](Entity& x, int32_t v) { x.*Member = static_cast<T>(v); }};
+}
+
+using enum Encoding;
+
+// File order. The name line carries no accessor: it is the one text field.
+constexpr GameField gameFields[] = {
+    stateField<&GameState::steps>(Int32),
+    {Line, nullptr, nullptr},
+    {Int32, [](const Stored& s) { return s.score; }, [](Stored& s, int32_t v) { s.score = v; }},
+    stateField<&GameState::lives>(Byte),
+    stateField<&GameState::levelNumber>(Int32),
+    stateField<&GameState::levelKind>(Byte),
+    {Int32, [](const Stored& s) { return roundEven(s.state.energy); },
+     [](Stored& s, int32_t v) { s.state.energy = static_cast<float>(v); }},
+    stateField<&GameState::hasTool>(Byte),
+    stateField<&GameState::hasSword>(Byte),
+    stateField<&GameState::hasShield>(Byte),
+    stateField<&GameState::hasTorch>(Byte),
+    stateField<&GameState::doubloonsFound>(Int32),
+    stateField<&GameState::doubloonsPlaced>(Int32),
+    stateField<&GameState::foesBeaten>(Int32),
+    stateField<&GameState::foesPlaced>(Int32),
+    stateField<&GameState::pilesFound>(Int32),
+    stateField<&GameState::pilesPlaced>(Int32),
+    levelSizeField<Island>(),
+    levelSizeField<Forest>(),
+    levelSizeField<Cellar>(),
+    levelSizeField<Crypt>(),
+    stateField<&GameState::startX>(Int32),
+    stateField<&GameState::startY>(Int32),
+    stateField<&GameState::exitX>(Int32),
+    stateField<&GameState::exitY>(Int32),
+    stateField<&GameState::mapMaxX>(Int32),
+    stateField<&GameState::mapMaxY>(Int32),
+};
+
+// Record order, which is not the field order of Entity; offsetX and offsetY
+// are not stored.
+constexpr EntityField entityFields[] = {
+    entityField<&Entity::blocking>(Byte), entityField<&Entity::hidden>(Byte),
+    entityField<&Entity::marked>(Byte),   entityField<&Entity::kind>(Int32),
+    entityField<&Entity::x>(Int32),       entityField<&Entity::y>(Int32),
+    entityField<&Entity::layer>(Byte),    entityField<&Entity::opacity>(Int32),
+    entityField<&Entity::angle>(Int32),   entityField<&Entity::lifetime>(Int32),
+    entityField<&Entity::bornStep>(Int32),
+};
+
+constexpr int32_t recordBytes() {
+    int32_t n = 0;
+    for (const EntityField& f : entityFields) n += f.encoding == Int32 ? 4 : 1;
+    return n;
+}
+constexpr int32_t entityRecordBytes = recordBytes();
+static_assert(entityRecordBytes == 32);
+
+void writeValue(FileHandle& f, Encoding e, int32_t v) {
+    if (e == Int32) writeInt32(f, v);
+    else writeByte(f, v);
+}
+
+int32_t readValue(FileHandle& f, Encoding e) { return e == Int32 ? readInt32(f) : readByte(f); }
+
+// Bounds of what a real game reaches, with room to spare. They also keep the
+// rules' products (levelNumber x lives x 50, piles x levelNumber x 10, the
+// game-over percentages x levelNumber x 5) well inside 32 bits.
+constexpr int32_t maxLives = 7;
+constexpr int32_t maxEnergy = 250;
+constexpr int32_t maxLevelNumber = 10000;
+constexpr int32_t maxSteps = 100'000'000;
+constexpr int32_t maxScore = 1'000'000'000;
+constexpr int32_t maxLayer = 3;
+constexpr int32_t maxOpacity = 255;
+
+bool within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool isFlag(int32_t v) { return v == 0 || v == 1; }
+
 // A cell outside a grid that is smaller than the map writes as 0.
 int32_t cellOf(const Grid& g, int32_t x, int32_t y) { return g.inside(x, y) ? g[x][y] : 0; }
-
-constexpr int32_t entityRecordBytes = 32;
 
 // What a save file holds: the game fields, read into a copy of the state, plus
 // the score, the three stored grids and the entities.
@@ -24,41 +137,59 @@ struct SavedLevel {
     EntityList entities;
 };
 
+bool fieldsInRange(const GameState& g, int32_t score) {
+    if (!within(g.steps, 0, maxSteps) || !within(score, 0, maxScore)) return false;
+    if (!within(g.lives, 0, maxLives) || !within(g.levelNumber, 1, maxLevelNumber)) return false;
+    if (g.levelKind < Island || g.levelKind > Crypt) return false;
+    if (!within(roundEven(g.energy), 0, maxEnergy)) return false;
+    for (int32_t flag : {g.hasTool, g.hasSword, g.hasShield, g.hasTorch})
+        if (!isFlag(flag)) return false;
+    for (size_t k = Island; k <= Crypt; ++k)
+        if (!within(g.levelSize[k], 50, 1000)) return false;
+    const int32_t largest = mapExtentForSize(1000);
+    if (!within(g.mapMaxX, 2, largest) || !within(g.mapMaxY, 2, largest)) return false;
+    // Every item stands on a cell of its own, and none is got twice.
+    const int32_t cells = (g.mapMaxX + 1) * (g.mapMaxY + 1);
+    const std::pair<int32_t, int32_t> tallies[] = {
+        {g.doubloonsFound, g.doubloonsPlaced}, {g.foesBeaten, g.foesPlaced}, {g.pilesFound, g.pilesPlaced}};
+    for (auto [found, placed] : tallies)
+        if (!within(placed, 0, cells) || !within(found, 0, placed)) return false;
+    return true;
+}
+
+bool cellsInRange(const SavedLevel& s) {
+    const GameState& g = s.state;
+    for (int32_t x = 0; x <= g.mapMaxX; ++x)
+        for (int32_t y = 0; y <= g.mapMaxY; ++y) {
+            if (!isFlag(s.floor[x][y]) || !isFlag(s.wall[x][y]) || !isFlag(s.seen[x][y])) return false;
+            // The carving never reaches the border.
+            const bool border = x == 0 || y == 0 || x == g.mapMaxX || y == g.mapMaxY;
+            if (border && s.floor[x][y] != 0) return false;
+        }
+    auto onFloor = [&](int32_t x, int32_t y) { return s.floor.inside(x, y) && s.floor[x][y] == 1; };
+    return onFloor(g.startX, g.startY) && onFloor(g.exitX, g.exitY);
+}
+
+bool entityInRange(const SavedLevel& s, const Entity& e) {
+    if (!within(e.kind, 0, EntityKindCount - 1) || e.kind == WallSlot || e.kind == TorchIconSlot) return false;
+    if (!s.floor.inside(e.x, e.y)) return false;
+    if (!isFlag(e.blocking) || !isFlag(e.hidden) || !isFlag(e.marked)) return false;
+    if (!within(e.layer, 0, maxLayer) || !within(e.opacity, 0, maxOpacity)) return false;
+    if (!within(e.lifetime, 0, maxSteps) || !within(e.bornStep, 0, maxSteps + 1)) return false;
+    // The Player stands on carved floor, and the turn looks one cell each way.
+    return e.kind != Player || s.floor[e.x][e.y] == 1;
+}
+
 // The reader fails on the first sign that the file cannot hold a level the
 // game made: nothing of it reaches the game state unless all of it fits.
 bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
     GameState& g = s.state;
-    g.steps = readInt32(f);
-    g.playerName = readLine(f);
-    s.score = readInt32(f);
-    g.lives = readByte(f);
-    g.levelNumber = readInt32(f);
-    g.levelKind = readByte(f);
-    g.energy = static_cast<float>(readInt32(f));
-    g.hasTool = readByte(f);
-    g.hasSword = readByte(f);
-    g.hasShield = readByte(f);
-    g.hasTorch = readByte(f);
-    g.doubloonsFound = readInt32(f);
-    g.doubloonsPlaced = readInt32(f);
-    g.foesBeaten = readInt32(f);
-    g.foesPlaced = readInt32(f);
-    g.pilesFound = readInt32(f);
-    g.pilesPlaced = readInt32(f);
-    for (size_t k = 1; k <= 4; ++k) g.levelSize[k] = readInt32(f);
-    g.startX = readInt32(f);
-    g.startY = readInt32(f);
-    g.exitX = readInt32(f);
-    g.exitY = readInt32(f);
-    g.mapMaxX = readInt32(f);
-    g.mapMaxY = readInt32(f);
-    if (std::feof(f.f)) return false;
-
-    if (g.levelKind < Island || g.levelKind > Crypt) return false;
-    for (size_t k = 1; k <= 4; ++k)
-        if (g.levelSize[k] < 50 || g.levelSize[k] > 1000) return false;
-    const int32_t largest = mapExtentForSize(1000);
-    if (g.mapMaxX < 2 || g.mapMaxY < 2 || g.mapMaxX > largest || g.mapMaxY > largest) return false;
+    Stored stored{g, s.score};
+    for (const GameField& field : gameFields) {
+        if (field.encoding == Line) g.playerName = readLine(f);
+        else field.set(stored, readValue(f, field.encoding));
+    }
+    if (std::feof(f.f) || !fieldsInRange(g, s.score)) return false;
 
     const int64_t cells = static_cast<int64_t>(g.mapMaxX + 1) * (g.mapMaxY + 1);
     long here = std::ftell(f.f);
@@ -73,6 +204,7 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
             s.wall[x][y] = readByte(f);
             s.seen[x][y] = readByte(f);
         }
+    if (!cellsInRange(s)) return false;
 
     int32_t n = readInt32(f);
     here = std::ftell(f.f);
@@ -81,24 +213,9 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
     int players = 0;
     for (int32_t i = 0; i < n; ++i) {
         Entity e;
-        e.blocking = static_cast<uint8_t>(readByte(f));
-        e.hidden = static_cast<uint8_t>(readByte(f));
-        e.marked = readByte(f);
-        e.kind = readInt32(f);
-        e.x = readInt32(f);
-        e.y = readInt32(f);
-        e.layer = static_cast<uint8_t>(readByte(f));
-        e.opacity = readInt32(f);
-        e.angle = readInt32(f);
-        e.lifetime = readInt32(f);
-        e.bornStep = readInt32(f);
-        if (e.kind < 0 || e.kind >= EntityKindCount) return false;
-        if (!s.floor.inside(e.x, e.y)) return false;
-        if (e.kind == Player) {
-            // The turn looks one cell each way from the Player.
-            if (e.x < 1 || e.y < 1 || e.x >= g.mapMaxX || e.y >= g.mapMaxY) return false;
-            ++players;
-        }
+        for (const EntityField& field : entityFields) field.set(e, readValue(f, field.encoding));
+        if (!entityInRange(s, e)) return false;
+        players += e.kind == Player;
         s.entities.push_back(e);
     }
     if (std::feof(f.f)) return false;
@@ -109,30 +226,12 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
 
 void writeSaveFile(const std::string& name) {
     FileHandle f = openFile(name);
-    writeInt32(f, game.steps);
-    writeLine(f, game.playerName);
-    writeInt32(f, currentRecord ? currentRecord->score : 0);
-    writeByte(f, game.lives);
-    writeInt32(f, game.levelNumber);
-    writeByte(f, game.levelKind);
-    writeInt32(f, roundEven(game.energy));
-    writeByte(f, game.hasTool);
-    writeByte(f, game.hasSword);
-    writeByte(f, game.hasShield);
-    writeByte(f, game.hasTorch);
-    writeInt32(f, game.doubloonsFound);
-    writeInt32(f, game.doubloonsPlaced);
-    writeInt32(f, game.foesBeaten);
-    writeInt32(f, game.foesPlaced);
-    writeInt32(f, game.pilesFound);
-    writeInt32(f, game.pilesPlaced);
-    for (int kind = Island; kind <= Crypt; ++kind) writeInt32(f, game.levelSize[kind]);
-    writeInt32(f, game.startX);
-    writeInt32(f, game.startY);
-    writeInt32(f, game.exitX);
-    writeInt32(f, game.exitY);
-    writeInt32(f, game.mapMaxX);
-    writeInt32(f, game.mapMaxY);
+    int32_t score = currentRecord ? currentRecord->score : 0;
+    const Stored stored{game, score};
+    for (const GameField& field : gameFields) {
+        if (field.encoding == Line) writeLine(f, game.playerName);
+        else writeValue(f, field.encoding, field.get(stored));
+    }
     for (int32_t x = 0; x <= game.mapMaxX; ++x)
         for (int32_t y = 0; y <= game.mapMaxY; ++y) {
             writeByte(f, cellOf(floorGrid, x, y));
@@ -140,30 +239,19 @@ void writeSaveFile(const std::string& name) {
             writeByte(f, cellOf(seenGrid, x, y));
         }
     writeInt32(f, static_cast<int32_t>(entities.size()));
-    for (const Entity& e : entities) {
-        writeByte(f, e.blocking);
-        writeByte(f, e.hidden);
-        writeByte(f, e.marked);
-        writeInt32(f, e.kind);
-        writeInt32(f, e.x);
-        writeInt32(f, e.y);
-        writeByte(f, e.layer);
-        writeInt32(f, e.opacity);
-        writeInt32(f, e.angle);
-        writeInt32(f, e.lifetime);
-        writeInt32(f, e.bornStep);
-    }
+    for (const Entity& e : entities)
+        for (const EntityField& field : entityFields) writeValue(f, field.encoding, field.get(e));
     closeFile(f);
 }
 
 bool readSaveFile(const std::string& name) {
-    int64_t size = fileSize(name);
-    if (size <= 0) return false;
-    FileHandle f = openFile(name);
+    // Read-only: a write-protected save still loads, and reading never creates one.
+    FileHandle f = openFileForReading(name);
     if (!f) return false;
+    const int64_t size = fileSize(f);
     SavedLevel s;
     s.state = game;
-    bool ok = readLevel(f, size, s);
+    bool ok = size > 0 && readLevel(f, size, s);
     closeFile(f);
     if (!ok) return false;
 
@@ -176,6 +264,5 @@ bool readSaveFile(const std::string& name) {
     entities = std::move(s.entities);
     return true;
 }
-
 
 } // namespace sw

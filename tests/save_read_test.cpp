@@ -1,3 +1,4 @@
+#include "tests/save_decode.h"
 #include "tests/test_support.h"
 
 #include "levels/enter_level.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <tuple>
 
 namespace sw::test {
 namespace {
@@ -178,7 +180,12 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> spoilt = bytes;
         const int hits = 1 + static_cast<int>(damage() % 4);
-        for (int i = 0; i < hits; ++i) spoilt[damage() % spoilt.size()] = static_cast<uint8_t>(damage());
+        // Half the hits flip the lowest bit, which keeps most cells plausible and
+        // so reaches the checks behind the cell block; the rest write any byte.
+        for (int i = 0; i < hits; ++i) {
+            uint8_t& hit = spoilt[damage() % spoilt.size()];
+            hit = damage() % 2 ? static_cast<uint8_t>(hit ^ 1u) : static_cast<uint8_t>(damage());
+        }
         if (round % 5 == 0) spoilt.resize(damage() % spoilt.size());
         spit(path, spoilt);
         resetWorld();
@@ -199,31 +206,129 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
         enterLevel(); // and the accepted level is entered and drawn
         renderFrame();
     }
-    // Most single-byte damage lands in the cells and stays readable.
+    // Most low-bit damage lands in the cells and stays readable.
     EXPECT_GT(accepted, 50);
 }
 
 TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
-    saveFileNames = {dir + "/casual.sav", dir + "/survival.sav"};
+    WorkingFolder here(dir);
+    const std::string& casual = saveFileNames[Casual];
+    const std::string& survival = saveFileNames[Survival];
     game.playMode = Casual;
-    spit(saveFileNames[0], bytes);
-    spit(saveFileNames[1], bytes);
+    spit(casual, bytes);
+    spit(survival, bytes);
     resetWorld();
     buildFreshLadder();
-    saveFileNames = {dir + "/casual.sav", dir + "/survival.sav"};
     EXPECT_TRUE(loadGame());
-    EXPECT_EQ(fileSize(saveFileNames[0]), -1);
-    EXPECT_EQ(fileSize(saveFileNames[1]), static_cast<int64_t>(bytes.size())); // the other mode's file stays
+    EXPECT_EQ(fileSize(casual), -1);
+    EXPECT_EQ(fileSize(survival), static_cast<int64_t>(bytes.size())); // the other mode's file stays
 
-    spit(saveFileNames[0], {});
+    spit(casual, {});
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(saveFileNames[0]), 0); // neither read nor deleted
+    EXPECT_EQ(fileSize(casual), 0); // neither read nor deleted
 
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
-    spit(saveFileNames[0], cut);
+    spit(casual, cut);
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(saveFileNames[0]), -1); // an unreadable save is dropped
-    saveFileNames = {"casualSaveGame.sav", "survivalSaveGame.sav"};
+    EXPECT_EQ(fileSize(casual), -1); // an unreadable save is dropped
+}
+
+
+// Every stored field gets a value of its own, so a reader that takes one field
+// for another, or a writer that leaves one out, cannot come back equal.
+class SaveRoundTripTest : public HeadlessTest {
+protected:
+    static auto stored(const GameState& g) {
+        return std::tie(g.steps, g.playerName, g.lives, g.levelNumber, g.levelKind, g.energy, g.hasTool, g.hasSword,
+                        g.hasShield, g.hasTorch, g.doubloonsFound, g.doubloonsPlaced, g.foesBeaten, g.foesPlaced,
+                        g.pilesFound, g.pilesPlaced, g.levelSize, g.startX, g.startY, g.exitX, g.exitY, g.mapMaxX,
+                        g.mapMaxY);
+    }
+    static auto all(const Entity& e) {
+        return std::tie(e.kind, e.x, e.y, e.offsetX, e.offsetY, e.angle, e.marked, e.blocking, e.hidden, e.layer,
+                        e.opacity, e.lifetime, e.bornStep);
+    }
+    static std::vector<int32_t> cells(const Grid& g) {
+        std::vector<int32_t> v;
+        for (int32_t x = 0; x < g.columns(); ++x)
+            for (int32_t y = 0; y < g.rows(); ++y) v.push_back(g[x][y]);
+        return v;
+    }
+    static Entity entity(int32_t kind, int32_t x, int32_t y, int32_t layer, int32_t base) {
+        Entity e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.offsetX = base + 1; // not stored: restored as 0
+        e.offsetY = base + 2;
+        e.angle = base + 3;
+        e.marked = 1;
+        e.blocking = 1;
+        e.hidden = 1;
+        e.layer = static_cast<uint8_t>(layer);
+        e.opacity = base % 200 + 4;
+        e.lifetime = base + 5;
+        e.bornStep = base + 6;
+        return e;
+    }
+};
+
+TEST_F(SaveRoundTripTest, EveryStoredFieldComesBackAsWritten) {
+    game.mapMaxX = 9;
+    game.mapMaxY = 8;
+    clearLevel();
+    for (int32_t x = 1; x < game.mapMaxX; ++x)
+        for (int32_t y = 1; y < game.mapMaxY; ++y) floorGrid[x][y] = (x + y) % 3 != 0;
+    for (int32_t x = 0; x <= game.mapMaxX; ++x)
+        for (int32_t y = 0; y <= game.mapMaxY; ++y) {
+            wallGrid[x][y] = floorGrid[x][y] == 0 && (x * y) % 2 == 0;
+            seenGrid[x][y] = (x + 2 * y) % 5 < 2;
+        }
+    game.steps = 9001;
+    game.playerName = "Rundreise \xC3\x9F";
+    currentRecord->score = 777777;
+    game.lives = 7;
+    game.levelNumber = 41;
+    game.levelKind = Crypt;
+    game.energy = 123;
+    game.hasTool = game.hasSword = game.hasShield = game.hasTorch = 1;
+    game.doubloonsFound = 21;
+    game.doubloonsPlaced = 22;
+    game.foesBeaten = 23;
+    game.foesPlaced = 27;
+    game.pilesFound = 25;
+    game.pilesPlaced = 26;
+    game.levelSize = {0, 51, 52, 53, 54};
+    game.startX = 2, game.startY = 3;
+    game.exitX = 6, game.exitY = 5;
+    ASSERT_EQ(floorGrid[2][3], 1);
+    ASSERT_EQ(floorGrid[6][5], 1);
+    entities.push_back(entity(Player, 2, 3, 3, 100));
+    entities.push_back(entity(Splat, 4, 1, 0, 200));
+    entities.push_back(entity(Foe, 7, 7, 2, 300));
+    entities.push_back(entity(TreasurePile, 6, 5, 1, 400));
+
+    const GameState before = game;
+    const EntityList entitiesBefore = entities;
+    const auto floorBefore = cells(floorGrid), wallBefore = cells(wallGrid), seenBefore = cells(seenGrid);
+    const std::string path = scratchDir("round_trip") + "/level.sav";
+    writeSaveFile(path);
+
+    resetWorld();
+    buildFreshLadder();
+    ASSERT_TRUE(readSaveFile(path));
+    EXPECT_TRUE(stored(game) == stored(before));
+    EXPECT_EQ(currentRecord->score, 777777);
+    EXPECT_EQ(cells(floorGrid), floorBefore);
+    EXPECT_EQ(cells(wallGrid), wallBefore);
+    EXPECT_EQ(cells(seenGrid), seenBefore);
+    ASSERT_EQ(entities.size(), entitiesBefore.size());
+    auto expected = entitiesBefore.begin();
+    for (const Entity& e : entities) {
+        Entity want = *expected++;
+        want.offsetX = want.offsetY = 0;
+        EXPECT_TRUE(all(e) == all(want)) << "entity of kind " << want.kind;
+    }
 }
 
 } // namespace sw::test

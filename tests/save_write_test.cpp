@@ -162,22 +162,19 @@ TEST_F(SaveWriteTest, EnergyIsStoredRoundedTiesToEven) {
 }
 
 TEST_F(SaveWriteTest, SaveGameWritesTheFileOfThePlayMode) {
-    const auto names = saveFileNames;
-    const std::string dir = scratchDir("save_write_mode");
-    saveFileNames = {dir + "/casual.sav", dir + "/survival.sav"};
+    WorkingFolder here(scratchDir("save_write_mode"));
     game.mapMaxX = game.mapMaxY = 3;
     clearLevel();
     game.playMode = Survival;
     game.levelNumber = 12;
     saveGame();
-    EXPECT_EQ(fileSize(dir + "/casual.sav"), -1);
-    EXPECT_EQ(decodeSave(fileBytes(dir + "/survival.sav")).levelNumber, 12);
+    EXPECT_EQ(fileSize("casualSaveGame.sav"), -1);
+    EXPECT_EQ(decodeSave(fileBytes("survivalSaveGame.sav")).levelNumber, 12);
     game.playMode = Casual;
     game.levelNumber = 13;
     saveGame();
-    EXPECT_EQ(decodeSave(fileBytes(dir + "/casual.sav")).levelNumber, 13);
-    EXPECT_EQ(decodeSave(fileBytes(dir + "/survival.sav")).levelNumber, 12);
-    saveFileNames = names;
+    EXPECT_EQ(decodeSave(fileBytes("casualSaveGame.sav")).levelNumber, 13);
+    EXPECT_EQ(decodeSave(fileBytes("survivalSaveGame.sav")).levelNumber, 12);
 }
 
 } // namespace
