@@ -16,10 +16,15 @@ struct Image {
 };
 
 constexpr int maxImageSide = 4096;
+// Far above any sprite or screenshot of the game (1024 x 768).
+constexpr int64_t maxImagePixels = 16 * 1024 * 1024 / 4;
+// The most memory one decode may hold at once, pixels included.
+constexpr size_t maxDecodeBytes = 96u << 20;
 
-// Any bit depth and colour type libpng reads; a larger or corrupt file
-// gives an empty image.
-Image decodePng(const std::string& path);
+// Any bit depth and colour type libpng reads; a larger, corrupt or
+// non-regular file gives an empty image. peakBytes, when given, receives the
+// most memory the decode held at once.
+Image decodePng(const std::string& path, size_t* peakBytes = nullptr);
 bool encodePng(const std::string& path, const Image& image);
 
 } // namespace sw

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 
 #include "platform/png_io.h"
+#include "platform/regular_file.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace sw {
 namespace {
+
+// The longest of the game's loops is under 3 MB.
+constexpr size_t maxSoundFileBytes = 64u << 20;
 
 // The game's scan codes and the SDL keys they stand for.
 SDL_Scancode sdlScancode(int scanCode) {
@@ -449,7 +454,10 @@ const SdlPlatform::SoundData* SdlPlatform::soundData(Sound s) const {
 
 Sound SdlPlatform::loadSound(const std::string& path) {
     if (!audioOpen_) return 0;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    // Read by us, so that only a regular file of a sane size reaches the mixer.
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(path, bytes, maxSoundFileBytes) || bytes.empty()) return 0;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!chunk) return 0;
     if (reserved_ + 1 + voiceChannels > channels_) channels_ = Mix_AllocateChannels(reserved_ + 1 + voiceChannels);
     int channel = reserved_++;

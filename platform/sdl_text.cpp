@@ -2,6 +2,7 @@
 // anti-aliased once per (font, text) into a coverage mask and composited by
 // the CPU pipeline in any colour.
 #include "platform/default_font.h"
+#include "platform/regular_file.h"
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
@@ -38,7 +39,8 @@ int SdlPlatform::verticalDpi() {
 }
 
 bool SdlPlatform::registerFont(const std::string& path) {
-    if (!startTtf(ttfStarted_)) return false;
+    // SDL_ttf opens the path itself; only a regular file is handed to it.
+    if (!isReadableRegularFile(path) || !startTtf(ttfStarted_)) return false;
     TTF_Font* probe = TTF_OpenFont(path.c_str(), 12);
     if (!probe) return false;
     TTF_CloseFont(probe);
@@ -52,6 +54,7 @@ static TTF_Font* openFace(const std::string& registered, int em, bool bold) {
     const char* file = nullptr;
     bool synthetic = bold;
     if (!registered.empty()) {
+        if (!isReadableRegularFile(registered)) return nullptr;
         file = registered.c_str();
     } else {
         for (const FontFamilyFiles& family : defaultFontCandidates) {
