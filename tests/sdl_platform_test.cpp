@@ -360,8 +360,8 @@ TEST_F(SdlPlatformTest, ScreenPngHoldsTheBackBuffer) {
     ASSERT_EQ(img.width, 1024);
     ASSERT_EQ(img.height, 768);
     const uint8_t* p = &img.rgba[(4 * 1024 + 3) * 4];
-    EXPECT_EQ(Rgb(p[0], p[1], p[2]), red);
-    EXPECT_EQ(Rgb(img.rgba[0], img.rgba[1], img.rgba[2]), grey);
+    EXPECT_EQ((Rgb{p[0], p[1], p[2]}), red);
+    EXPECT_EQ((Rgb{img.rgba[0], img.rgba[1], img.rgba[2]}), grey);
 }
 
 // ---------------------------------------------------------------- text

@@ -8,7 +8,9 @@
 //       one level of that kind, size and level number
 //
 // Optional: --name TEXT (the player name stored in the files).
-// Silent on success; a bad argument gives one line on stderr and exit code 2.
+// Silent on success; a bad argument or an unusable path gives one line on
+// stderr and exit code 2. A file is written beside its target and renamed
+// over it, and only a writable regular file is ever replaced.
 #include "levels/generate.h"
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
@@ -17,9 +19,15 @@
 #include "records/ladder.h"
 #include "records/save_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,15 +38,17 @@ namespace {
 using namespace sw;
 
 constexpr const char* toolName = "saltwhistles-levelgen";
+// As far as a real game goes, and as far as the save reader accepts.
+constexpr int32_t maxLevels = 10000;
 
 [[noreturn]] void badArgument(const std::string& what) {
     std::fprintf(stderr, "%s: bad argument: %s\n", toolName, what.c_str());
     std::exit(2);
 }
 
-[[noreturn]] void failed(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", toolName, what.c_str());
-    std::exit(1);
+[[noreturn]] void refusedPath(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", toolName, path.c_str(), why.c_str());
+    std::exit(2);
 }
 
 template <typename T>
@@ -67,11 +77,41 @@ void newGame(int32_t mode, const std::string& name) {
     currentRecord->mode = static_cast<uint8_t>(mode);
 }
 
-// A fresh file every run, so stale bytes of an older, longer file never stay.
+// The level goes to a new file beside the target, renamed over it at the end,
+// so the target is never truncated in place, written through, or followed
+// when it is a link; a file that is not writable is left alone.
 void writeLevel(const std::string& path) {
-    deleteFile(path);
-    writeSaveFile(path);
-    if (fileSize(path) <= 0) failed("cannot write " + path);
+    namespace fs = std::filesystem;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) refusedPath(path, "not a regular file");
+        if ((st.st_mode & S_IWUSR) == 0) refusedPath(path, "write-protected");
+    } else if (errno != ENOENT) {
+        refusedPath(path, std::strerror(errno));
+    }
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) refusedPath(path, std::strerror(errno));
+    // mkstemp makes the file private; a level is as readable as any other file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool moded = ::fchmod(fd, 0666 & ~mask) == 0;
+    ::close(fd);
+    writeSaveFile(temporary);
+    if (!moded || fileSize(temporary) <= 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        refusedPath(path, why);
+    }
+}
+
+// A control character would end or split the name line of the file.
+bool printable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
 }
 
 } // namespace
@@ -109,6 +149,7 @@ int main(int argc, char** argv) {
     const std::string out = require("--out");
     if (out.empty()) badArgument("--out (empty)");
     const std::string name = args.count("--name") ? args["--name"] : std::string();
+    if (!printable(name)) badArgument("--name (holds a control character)");
 
     const bool series = args.count("--levels") != 0;
     const bool single = args.count("--kind") || args.count("--size") || args.count("--level");
@@ -118,7 +159,7 @@ int main(int argc, char** argv) {
     int32_t count = 0, kind = 0, size = 0, levelNumber = 0;
     if (series) {
         auto n = parseNumber<int32_t>(args["--levels"]);
-        if (!n || *n < 1) badArgument("--levels " + args["--levels"]);
+        if (!n || *n < 1 || *n > maxLevels) badArgument("--levels " + args["--levels"]);
         count = *n;
     } else {
         const std::map<std::string, int32_t> kinds{{"island", Island}, {"forest", Forest}, {"cellar", Cellar}, {"crypt", Crypt}};
@@ -131,7 +172,7 @@ int main(int argc, char** argv) {
         if (!s || *s < 50 || *s > 1000) badArgument("--size " + args["--size"]);
         size = *s;
         auto l = parseNumber<int32_t>(require("--level"));
-        if (!l || *l < 1) badArgument("--level " + args["--level"]);
+        if (!l || *l < 1 || *l > maxLevels) badArgument("--level " + args["--level"]);
         levelNumber = *l;
     }
 
@@ -143,7 +184,7 @@ int main(int argc, char** argv) {
     if (series) {
         std::error_code ec;
         std::filesystem::create_directories(out, ec);
-        if (!std::filesystem::is_directory(out)) failed("cannot make the folder " + out);
+        if (!std::filesystem::is_directory(out)) refusedPath(out, "not a folder that can be made");
         for (int32_t k = 1; k <= count; ++k) {
             advanceLevel();
             generateLevel();
