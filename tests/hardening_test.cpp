@@ -91,11 +91,13 @@ protected:
         rows = static_cast<size_t>(game.mapMaxY + 1);
         countAt = fields + 82 + 3 * static_cast<size_t>(game.mapMaxX + 1) * rows;
         ASSERT_EQ(bytes.size(), countAt + 4 + 32 * entities.size());
-        for (int32_t x = 1; x < game.mapMaxX && solidX == 0; ++x)
-            for (int32_t y = 1; y < game.mapMaxY && solidX == 0; ++y)
-                if (floorGrid[x][y] == 0) solidX = x, solidY = y;
-        ASSERT_NE(solidX, 0);
+        // A solid cell inside the border, in the Player's row, so that moving
+        // the Player onto it takes one patch.
         ASSERT_EQ(entities.front().kind, Player);
+        solidY = entities.front().y;
+        for (int32_t x = 1; x < game.mapMaxX && solidX == 0; ++x)
+            if (floorGrid[x][solidY] == 0) solidX = x;
+        ASSERT_NE(solidX, 0);
     }
 
     // Offsets into the written file.
@@ -175,12 +177,11 @@ TEST_F(SaveBoundsTest, ValuesNoGameReachesAreRejected) {
         {"opacity -1", entityAt(last, 16), 4, -1},
         {"lifetime -1", entityAt(last, 24), 4, -1},
         {"born step -2^31", entityAt(last, 28), 4, std::numeric_limits<int32_t>::min()},
-        {"Player x on a solid cell", entityAt(0, 7), 4, solidX},
+        {"Player on a solid cell", entityAt(0, 7), 4, solidX},
     };
     for (const Patch& p : patches) {
         std::vector<uint8_t> spoilt = bytes;
         apply(spoilt, p);
-        if (std::string(p.what) == "Player x on a solid cell") putInt32(spoilt, entityAt(0, 11), solidY);
         EXPECT_FALSE(readsBack(spoilt)) << p.what;
         EXPECT_TRUE(entities.empty()) << p.what;
     }
@@ -655,13 +656,14 @@ TEST(SnapshotToolTest, ReadsAWriteProtectedLevelAndRefusesAFifoForItsOutput) {
     const std::string level = dir + "/level.sav";
     ASSERT_EQ(runTool(levelTool, with(oneLevel, {"--out", level}), dir).exitCode, 0);
     ASSERT_EQ(::chmod(level.c_str(), 0444), 0);
+    const auto levelBytes = fileBytes(level);
 
     ToolRun r = runTool(snapshotTool, {level, dir + "/shot.png"}, dir, true);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Image shot = decodePng(dir + "/shot.png");
     EXPECT_EQ(shot.width, 1024);
     EXPECT_EQ(shot.height, 768);
-    EXPECT_EQ(fileBytes(level).size(), fs::file_size(level)) << "the level is untouched";
+    EXPECT_EQ(fileBytes(level), levelBytes) << "the level is untouched";
 
     makeFifo(dir + "/fifo.png");
     r = runTool(snapshotTool, {level, dir + "/fifo.png"}, dir, true);
