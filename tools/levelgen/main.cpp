@@ -2,12 +2,13 @@
 // in the save-file format.
 //
 //   saltwhistles-levelgen --seed S --mode casual|survival --levels N --out DIR
-//       a new game's first N levels, DIR/level-1.sav .. DIR/level-N.sav
+//       a new game's first N levels (N 1..10000), DIR/level-1.sav .. DIR/level-N.sav
 //   saltwhistles-levelgen --seed S --mode M --kind island|forest|cellar|crypt
 //                         --size n --level L --out FILE
-//       one level of that kind, size and level number
+//       one level of that kind, size (50..1000) and level number (1..10000)
 //
-// Optional: --name TEXT (the player name stored in the files).
+// Optional: --name TEXT (the player name stored in the files; no control
+// characters).
 // Silent on success; a bad argument or an unusable path gives one line on
 // stderr and exit code 2. A file is written beside its target and renamed
 // over it, and only a writable regular file is ever replaced.
@@ -94,14 +95,17 @@ void writeLevel(const std::string& path) {
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) refusedPath(path, std::strerror(errno));
-    // mkstemp makes the file private; a level is as readable as any other file.
+    // mkstemp makes the file private; a level gets the mode the game gives its saves.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const bool moded = ::fchmod(fd, 0666 & ~mask) == 0;
+    const bool moded = ::fchmod(fd, 0644 & ~mask) == 0;
     ::close(fd);
     writeSaveFile(temporary);
-    if (!moded || fileSize(temporary) <= 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+    std::string why;
+    if (!moded) why = "cannot set its mode";
+    else if (fileSize(temporary) <= 0) why = "nothing could be written";
+    else if (::rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (!why.empty()) {
         ::unlink(temporary.c_str());
         refusedPath(path, why);
     }
