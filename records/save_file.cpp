@@ -108,7 +108,7 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
 } // namespace
 
 void writeSaveFile(const std::string& name) {
-    FileHandle f = openFile(name);
+    FileHandle f = openFileForReplace(name);
     writeInt32(f, game.steps);
     writeLine(f, game.playerName);
     writeInt32(f, currentRecord ? currentRecord->score : 0);

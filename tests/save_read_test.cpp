@@ -203,7 +203,7 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
     EXPECT_GT(accepted, 50);
 }
 
-TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
+TEST_F(SaveReadTest, LoadGameDeletesTheFileAndSetsAnUnplayableOneAside) {
     saveFileNames = {dir + "/casual.sav", dir + "/survival.sav"};
     game.playMode = Casual;
     spit(saveFileNames[0], bytes);
@@ -215,14 +215,17 @@ TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
     EXPECT_EQ(fileSize(saveFileNames[0]), -1);
     EXPECT_EQ(fileSize(saveFileNames[1]), static_cast<int64_t>(bytes.size())); // the other mode's file stays
 
+    // Neither an empty nor a cut save is played or destroyed: each is kept aside.
     spit(saveFileNames[0], {});
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(saveFileNames[0]), 0); // neither read nor deleted
+    EXPECT_EQ(fileSize(saveFileNames[0]), -1);
+    EXPECT_EQ(fileSize(saveFileNames[0] + ".unreadable"), 0);
 
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
     spit(saveFileNames[0], cut);
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(saveFileNames[0]), -1); // an unreadable save is dropped
+    EXPECT_EQ(fileSize(saveFileNames[0]), -1);
+    EXPECT_EQ(slurp(saveFileNames[0] + ".1.unreadable"), cut) << "the earlier one set aside is not overwritten";
     saveFileNames = {"casualSaveGame.sav", "survivalSaveGame.sav"};
 }
 
