@@ -81,6 +81,17 @@ inline MenuStep closeBox() { return {MenuStep::Close, 0, {}}; }
 
 // A key tapped: down for one frame, up in the next.
 inline std::vector<MenuStep> tap(int key) { return {press(key), release(key)}; }
+// One character per frame.
+inline std::vector<MenuStep> typing(const std::string& text) {
+    std::vector<MenuStep> steps;
+    for (char c : text) steps.push_back(type(std::string(1, c)));
+    return steps;
+}
+inline std::vector<MenuStep> steps(std::initializer_list<std::vector<MenuStep>> parts) {
+    std::vector<MenuStep> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 inline bool inModeChoice() { return !buttons.empty() && buttons.front().pressed == 0 && boxSprite != 0; }
 inline bool inNameEntry() { return buttons.empty() && boxSprite != 0; }
@@ -92,17 +103,24 @@ public:
         : hp_(hp), steps_(std::move(steps)), maxFlips_(maxFlips) {
         hp_.onFlip = [this](int flips) { onFlip(flips); };
     }
-    ~MenuScript() { hp_.onFlip = nullptr; }
+    // A key whose release never came (the menu took the name first) is let go.
+    ~MenuScript() {
+        hp_.onFlip = nullptr;
+        for (const MenuStep& s : steps_)
+            if (s.kind == MenuStep::Press) hp_.releaseKey(s.value);
+    }
     MenuScript(const MenuScript&) = delete;
     MenuScript& operator=(const MenuScript&) = delete;
 
     bool finished() const { return next_ == steps_.size(); }
-    int nameEntryFlips = 0; // frames seen with the name prompt up
+    int nameEntryFlips = 0;                      // frames seen with the name prompt up
+    Sprite modeBox = 0, modeOverlay = 0, nameBox = 0; // the boxes last seen on the screen
 
 private:
     void onFlip(int flips) {
         if (++seen_ > maxFlips_) throw ScriptStalled{};
-        if (inNameEntry()) ++nameEntryFlips;
+        if (inModeChoice()) modeBox = boxSprite, modeOverlay = boxOverlay;
+        if (inNameEntry()) ++nameEntryFlips, nameBox = boxSprite;
         if (finished()) return;
         const MenuStep& s = steps_[next_];
         if (s.kind == MenuStep::Click) {
