@@ -284,6 +284,14 @@ TEST_F(MainMenuTest, TheCloseBoxInTheNameEntryEndsTheProgramAfterSavingTheRecord
     EXPECT_EQ(timesPlayed(sfx.loot), 0);
 }
 
+TEST_F(MainMenuTest, ALadderWithoutFortyOneEntriesEndsTheProgramSilently) {
+    ladder.pop_back();
+    MenuScript script(*hp, {click(Survival)});
+    EXPECT_THROW(mainMenu(), ProgramEnded);
+    EXPECT_EQ(script.nameEntryFlips, 0);
+    EXPECT_EQ(timesPlayed(sfx.score), 0);
+}
+
 TEST_F(MainMenuTest, EscapeOrTheCloseBoxAtTheModeChoiceEndTheProgram) {
     for (bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "close box");
