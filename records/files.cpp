@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 namespace sw {
@@ -26,7 +27,24 @@ int getByte(FileHandle& h) {
 
 void putBytes(FileHandle& h, const void* data, size_t n) {
     switchTo(h, opWrite);
-    std::fwrite(data, 1, n, h.f);
+    if (std::fwrite(data, 1, n, h.f) != n) h.failed = true;
+}
+
+// Makes a rename in this folder survive a power cut.
+void syncFolderOf(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Closes without committing: a replacing handle's new file is thrown away.
+void abandon(FileHandle& h) {
+    if (!h.f) return;
+    std::fclose(h.f);
+    if (!h.replaces.empty()) ::unlink(h.newPath.c_str());
+    h.f = nullptr;
 }
 
 // O_NONBLOCK keeps the open itself from waiting on a FIFO or a device; once
@@ -50,16 +68,80 @@ FileHandle openRegular(const std::string& name, int flags, const char* mode) {
 
 } // namespace
 
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : f(other.f), lastOp(other.lastOp), replaces(std::move(other.replaces)), newPath(std::move(other.newPath)),
+      failed(other.failed) {
+    other.f = nullptr;
+    other.lastOp = 0;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        abandon(*this);
+        f = other.f;
+        lastOp = other.lastOp;
+        replaces = std::move(other.replaces);
+        newPath = std::move(other.newPath);
+        failed = other.failed;
+        other.f = nullptr;
+        other.lastOp = 0;
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() { abandon(*this); }
+
 // O_CREAT without O_TRUNC: a missing file is created, an existing one kept whole.
 FileHandle openFile(const std::string& name) { return openRegular(name, O_RDWR | O_CREAT, "r+b"); }
 
 FileHandle openFileForReading(const std::string& name) { return openRegular(name, O_RDONLY, "rb"); }
 
-void closeFile(FileHandle& h) {
-    if (!h) return;
-    std::fclose(h.f);
+FileHandle openFileForReplace(const std::string& name) {
+    FileHandle h;
+    if (name.empty()) return h;
+    // Only a regular file (or none) is replaced: a FIFO, a device or a folder
+    // in its place is not ours to destroy.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return h;
+    // One fixed name beside the target: a write cut short leaves at most this
+    // one stray file, and the next write starts it afresh.
+    std::string newPath = name + ".new";
+    // Whatever lies there (a stray from a killed write, a FIFO, a link) is
+    // removed, and the new file is created afresh, never opened through it.
+    ::unlink(newPath.c_str());
+    int fd = ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return h;
+    h.f = ::fdopen(fd, "w+b");
+    if (!h.f) {
+        ::close(fd);
+        ::unlink(newPath.c_str());
+        return h;
+    }
+    h.replaces = name;
+    h.newPath = std::move(newPath);
+    return h;
+}
+
+bool closeFile(FileHandle& h) {
+    if (!h) return false;
+    bool ok = !h.failed && std::fflush(h.f) == 0;
+    if (h.replaces.empty()) {
+        ok = std::fclose(h.f) == 0 && ok;
+    } else {
+        ok = ok && ::fsync(::fileno(h.f)) == 0;
+        ok = std::fclose(h.f) == 0 && ok;
+        ok = ok && ::rename(h.newPath.c_str(), h.replaces.c_str()) == 0;
+        if (ok)
+            syncFolderOf(h.replaces);
+        else
+            ::unlink(h.newPath.c_str());
+    }
     h.f = nullptr;
     h.lastOp = 0;
+    h.replaces.clear();
+    h.newPath.clear();
+    h.failed = false;
+    return ok;
 }
 
 void writeInt32(FileHandle& h, int32_t v) {

@@ -6,9 +6,23 @@
 
 namespace sw {
 
+// One open file. Move-only; closes itself when it goes out of scope. A handle
+// from openFileForReplace writes a new file beside its target and only
+// closeFile puts it in the target's place, so a handle dropped without
+// closeFile (or a failed write) leaves the target as it was.
 struct FileHandle {
     std::FILE* f = nullptr;
     int lastOp = 0; // 0 none, 1 read, 2 write: a switch between them needs a seek
+    std::string replaces; // the target of a replacing handle, else ""
+    std::string newPath;  // where a replacing handle writes
+    bool failed = false;  // a write fell short: a replacing handle will not commit
+
+    FileHandle() = default;
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
     explicit operator bool() const { return f != nullptr; }
 };
 
@@ -16,7 +30,12 @@ struct FileHandle {
 // without blocking on it.
 FileHandle openFile(const std::string& name); // read/write at 0, created if absent, never truncated
 FileHandle openFileForReading(const std::string& name); // read-only at 0; never creates
-void closeFile(FileHandle& f);
+// An empty new file that closeFile renames over `name` once it is complete and
+// on the disk: any interruption leaves either the old file or the new one.
+FileHandle openFileForReplace(const std::string& name);
+// Flushes and closes; a replacing handle then commits (only if every write
+// reached the disk). False when something failed.
+bool closeFile(FileHandle& f);
 void writeInt32(FileHandle& f, int32_t v);
 void writeByte(FileHandle& f, int32_t v);
 void writeLine(FileHandle& f, const std::string& utf8);

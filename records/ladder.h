@@ -2,12 +2,22 @@
 // lifetime tallies and the luck of fights (the entries themselves are
 // world-model data).
 #pragma once
+#include <cstdint>
 
 namespace sw {
 
+constexpr const char* recordsFileName = "highscores.dat";
+
 // A fresh ladder: the current record then 20 entries per mode.
 void buildFreshLadder();
+// A fresh ladder, then what the records file holds; creates the file when
+// there is none.
+void loadRecords();
+// Rewrites the records file whole (luck, tallies, the 40 ladder entries).
+void saveRecords();
 // Enters the current record's score into the ladder of its mode, then saves.
 void insertLadderEntry();
+// The best score a player has set in a mode (unclaimed entries do not count), else 0.
+int32_t bestClaimedScore(int32_t mode);
 
 } // namespace sw

@@ -225,7 +225,7 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
 } // namespace
 
 void writeSaveFile(const std::string& name) {
-    FileHandle f = openFile(name);
+    FileHandle f = openFileForReplace(name);
     int32_t score = currentRecord ? currentRecord->score : 0;
     const Stored stored{game, score};
     for (const GameField& field : gameFields) {

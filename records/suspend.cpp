@@ -4,10 +4,16 @@
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
 #include "records/files.h"
+#include "records/ladder.h"
 #include "records/save_file.h"
+
+#include <cstdio>
+#include <utility>
 
 namespace sw {
 namespace {
+
+const std::string& saveFileOfMode() { return saveFileNames[game.playMode == Survival ? Survival : Casual]; }
 
 void fadeOutMusic(int32_t fadeStart) {
     Platform& p = platform();
@@ -24,25 +30,60 @@ void fadeOutMusic(int32_t fadeStart) {
 
 } // namespace
 
-void saveGame() { writeSaveFile(saveFileNames[game.playMode == Survival ? Survival : Casual]); }
+void saveGame() { writeSaveFile(saveFileOfMode()); }
 
 void deleteSave() {
-    const std::string& name = saveFileNames[static_cast<size_t>(game.playMode)];
+    const std::string& name = saveFileOfMode();
     if (fileSize(name) > 0) deleteFile(name);
 }
 
+bool saveIsPlayable(const std::string& name) {
+    // The reader only fills the game state when the whole file fits, so let it
+    // read into the live state and put everything back afterwards.
+    GameState keptGame = game;
+    const int32_t keptScore = currentRecord ? currentRecord->score : 0;
+    Grid keptFloor = std::move(floorGrid), keptWall = std::move(wallGrid), keptSeen = std::move(seenGrid);
+    EntityList keptEntities = std::move(entities);
+    const bool playable = readSaveFile(name);
+    game = std::move(keptGame);
+    if (currentRecord) currentRecord->score = keptScore;
+    floorGrid = std::move(keptFloor);
+    wallGrid = std::move(keptWall);
+    seenGrid = std::move(keptSeen);
+    entities = std::move(keptEntities);
+    return playable;
+}
+
+void setAsideUnreadableSave(const std::string& name) {
+    if (fileSize(name) < 0) return; // nothing there, or a folder
+    std::string aside = name + ".unreadable";
+    for (int n = 1; fileSize(aside) != -1 && n < 1000; ++n) aside = name + "." + std::to_string(n) + ".unreadable";
+    if (fileSize(aside) == -1) std::rename(name.c_str(), aside.c_str());
+}
+
+bool suspendedGameExists() {
+    const std::string& name = saveFileOfMode();
+    if (fileSize(name) == -1) return false;
+    if (saveIsPlayable(name)) return true;
+    setAsideUnreadableSave(name);
+    return false;
+}
+
 bool loadGame() {
-    const std::string& name = saveFileNames[static_cast<size_t>(game.playMode)];
-    if (fileSize(name) <= 0) return false;
-    // A file that does not hold a playable level is dropped like a read one.
-    bool restored = readSaveFile(name);
+    const std::string& name = saveFileOfMode();
+    if (fileSize(name) == -1) return false;
+    if (!readSaveFile(name)) {
+        setAsideUnreadableSave(name);
+        return false;
+    }
     deleteSave();
-    return restored;
+    return true;
 }
 
 void leaveGame() {
     Platform& p = platform();
     int32_t fadeStart = p.clock();
+    saveRecords(); // every way out keeps the ladders and tallies
     if (game.suspendOnLeave == 1 && game.lives > 0 && game.energy > 0) saveGame();
     fadeOutMusic(fadeStart);
     if (game.quitRequested == 1) {

@@ -29,7 +29,7 @@ bool startUp() {
     if (!platform().startKeyboard() || !platform().startSprites()) return false;
     openDisplay(screenWidth, screenHeight, windowTitle);
     loadAssets();
-    // The records file is read here once the records module lands.
+    loadRecords();
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <type_traits>
 
 namespace sw::test {
 namespace {
@@ -173,6 +175,76 @@ TEST(FilesTest, AFailedHandleDoesNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/no"));
     EXPECT_EQ(fileSize(dir), -2);
+}
+
+TEST(FilesTest, AReplacingWriteShowsOnlyWhenClosedAndHoldsExactlyItsBytes) {
+    const std::string dir = scratchDir("files_replace");
+    const std::string path = dir + "/f.bin";
+    writeRaw(path, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    FileHandle f = openFileForReplace(path);
+    ASSERT_TRUE(f);
+    writeInt32(f, -1);
+    writeLine(f, "ab");
+    EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << "the old file stays until the commit";
+    EXPECT_TRUE(closeFile(f));
+    EXPECT_FALSE(f);
+    EXPECT_EQ(fileBytes(path), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 0x0D, 0x0A})) << "nothing of the longer old file";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+        << "no file is left beside it";
+
+    // A missing target is created the same way.
+    f = openFileForReplace(dir + "/new.bin");
+    writeByte(f, 7);
+    EXPECT_EQ(fileSize(dir + "/new.bin"), -1);
+    EXPECT_TRUE(closeFile(f));
+    EXPECT_EQ(fileBytes(dir + "/new.bin"), Bytes{7});
+}
+
+TEST(FilesTest, AReplacingHandleDroppedWithoutClosingChangesNothing) {
+    const std::string dir = scratchDir("files_replace_dropped");
+    const std::string path = dir + "/f.bin";
+    writeRaw(path, {1, 2, 3});
+    {
+        FileHandle f = openFileForReplace(path);
+        ASSERT_TRUE(f);
+        writeInt32(f, 99);
+        FileHandle moved = std::move(f);
+        EXPECT_FALSE(f);
+        EXPECT_TRUE(moved);
+        closeFile(f); // the moved-from handle commits nothing
+        EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3}));
+    }
+    EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+    // A folder cannot be replaced; nothing is created for it.
+    std::filesystem::create_directory(dir + "/sub");
+    EXPECT_FALSE(openFileForReplace(dir + "/sub"));
+    EXPECT_FALSE(openFileForReplace(dir + "/no/such/folder/f.bin"));
+    EXPECT_EQ(fileSize(dir + "/sub"), -2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+int openDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+TEST(FilesTest, HandlesAreMoveOnlyAndCloseThemselves) {
+    static_assert(!std::is_copy_constructible_v<FileHandle> && !std::is_copy_assignable_v<FileHandle>);
+    static_assert(std::is_nothrow_move_constructible_v<FileHandle>);
+    const std::string dir = scratchDir("files_handles");
+    writeRaw(dir + "/f.bin", {1, 2, 3});
+    const int before = openDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        FileHandle reading = openFile(dir + "/f.bin");
+        FileHandle replacing = openFileForReplace(dir + "/g.bin");
+        ASSERT_TRUE(reading && replacing);
+        EXPECT_EQ(readByte(reading), 1);
+        reading = openFile(dir + "/f.bin"); // the handle it held is closed first
+    }
+    EXPECT_EQ(openDescriptors(), before) << "every handle closed itself";
+    EXPECT_EQ(fileSize(dir + "/g.bin"), -1) << "never committed";
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
     EXPECT_GT(accepted, 50);
 }
 
-TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
+TEST_F(SaveReadTest, LoadGameDeletesTheFileAndSetsAnUnplayableOneAside) {
     WorkingFolder here(dir);
     const std::string& casual = saveFileNames[Casual];
     const std::string& survival = saveFileNames[Survival];
@@ -223,14 +223,17 @@ TEST_F(SaveReadTest, LoadGameDeletesTheFileAndIgnoresAnEmptyOne) {
     EXPECT_EQ(fileSize(casual), -1);
     EXPECT_EQ(fileSize(survival), static_cast<int64_t>(bytes.size())); // the other mode's file stays
 
+    // Neither an empty nor a cut save is played or destroyed: each is kept aside.
     spit(casual, {});
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(casual), 0); // neither read nor deleted
+    EXPECT_EQ(fileSize(casual), -1);
+    EXPECT_EQ(fileSize(casual + ".unreadable"), 0);
 
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
     spit(casual, cut);
     EXPECT_FALSE(loadGame());
-    EXPECT_EQ(fileSize(casual), -1); // an unreadable save is dropped
+    EXPECT_EQ(fileSize(casual), -1);
+    EXPECT_EQ(slurp(casual + ".1.unreadable"), cut) << "the earlier one set aside is not overwritten";
 }
 
 
