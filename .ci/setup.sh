@@ -70,5 +70,5 @@ sw_tidy() {
     local db="$SW_ROOT/$1" files
     mapfile -t files < <(sw_sources | grep '\.cpp$')
     (cd "$SW_ROOT" && printf '%s\n' "${files[@]}" |
-        xargs -P "$(nproc)" -n 4 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
+        xargs -P "$(nproc)" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
 }
