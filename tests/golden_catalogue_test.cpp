@@ -1,8 +1,16 @@
-// The level catalogue: what the level tool makes for a fixed table of (mode,
-// kind, size, level, seed), pinned as a hash of the saved bytes and the number
-// of entities of each kind. Any change to the order or the odds of the
-// generator's draws changes some line here; a change that is meant must
-// regenerate the file (./test --update-golden) and say why in its commit.
+// The golden catalogues. Any change to what the generator makes or to how a
+// level is drawn changes one of them; a change that is meant regenerates them
+// (./test --update-golden) and says why in its commit.
+//
+// Levels: what the level tool makes for a fixed table of (mode, kind, size,
+// level, seed), pinned as a hash of the saved bytes and the number of
+// entities of each kind, so a change to the order or the odds of the
+// generator's draws changes some line.
+//
+// Frames: fixed levels from the level tool, drawn by the snapshot tool on the
+// real SDL platform (offscreen driver) and compared pixel for pixel, so the
+// path from generation through entering a level to the frame is pinned.
+#include "platform/png_io.h"
 #include "tests/save_decode.h"
 #include "tests/test_support.h"
 
@@ -13,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,16 +79,23 @@ uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
 }
 
 const std::string levelTool = std::string(SW_BINARY_DIR) + "/tools/levelgen/saltwhistles-levelgen";
+const std::string snapshotTool = std::string(SW_BINARY_DIR) + "/tools/snapshot/saltwhistles-snapshot";
+
+std::string levelToolCommand(const char* mode, const char* kind, int size, int level, uint64_t seed,
+                             const std::string& out) {
+    std::ostringstream cmd;
+    cmd << "'" << levelTool << "' --seed " << seed << " --mode " << mode << " --kind " << kind << " --size " << size
+        << " --level " << level << " --out '" << out << "'";
+    return cmd.str();
+}
 
 // One catalogue line, or a line saying what went wrong.
 std::string catalogueLine(const LevelCase& c, const std::string& dir) {
     std::ostringstream id;
     id << c.mode << " " << c.kind << " size " << c.size << " level " << c.level << " seed " << c.seed;
     const std::string file = dir + "/level.sav";
-    std::ostringstream cmd;
-    cmd << "'" << levelTool << "' --seed " << c.seed << " --mode " << c.mode << " --kind " << c.kind << " --size "
-        << c.size << " --level " << c.level << " --out '" << file << "'";
-    if (int rc = runCommand(cmd.str()); rc != 0) return id.str() + ": the level tool exited with " + std::to_string(rc);
+    if (int rc = runCommand(levelToolCommand(c.mode, c.kind, c.size, c.level, c.seed, file)); rc != 0)
+        return id.str() + ": the level tool exited with " + std::to_string(rc);
 
     const std::vector<uint8_t> bytes = fileBytes(file);
     const SavedGame saved = decodeSave(bytes);
@@ -128,6 +144,70 @@ TEST(GoldenLevels, TheGeneratorMakesTheCataloguedLevels) {
                                                "with ./test --update-golden";
     for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], expected[i]);
 }
+
+// --- frames ------------------------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    const char* mode;
+    const char* kind;
+    int size, level;
+    uint64_t seed;
+};
+
+// One per kind, and Survival's smaller counts on a bigger map.
+const FrameCase frameCases[] = {
+    {"casual-island", "casual", "island", 200, 3, 7},       {"casual-forest", "casual", "forest", 200, 3, 7},
+    {"casual-cellar", "casual", "cellar", 200, 3, 7},       {"casual-crypt", "casual", "crypt", 200, 3, 7},
+    {"survival-forest", "survival", "forest", 600, 14, 21},
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(GoldenFrames, TheFrameMatchesPixelForPixel) {
+    const FrameCase& c = GetParam();
+    const std::string dir = scratchDir(c.name);
+    const std::string level = dir + "/level.sav", frame = dir + "/frame.png";
+    const std::string gen = levelToolCommand(c.mode, c.kind, c.size, c.level, c.seed, level);
+    ASSERT_EQ(runCommand(gen), 0) << gen;
+    const std::string snap = "'" + snapshotTool + "' '" + level + "' '" + frame + "'";
+    ASSERT_EQ(runCommand(snap), 0) << snap;
+
+    const std::string golden = goldenPath(std::string("frames/") + c.name + ".png");
+    if (updatingGolden()) {
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        std::filesystem::copy_file(frame, golden, std::filesystem::copy_options::overwrite_existing);
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+
+    const Image expected = decodePng(golden), actual = decodePng(frame);
+    ASSERT_FALSE(expected.empty()) << "no golden frame " << golden
+                                   << "; make it on purpose with ./test --update-golden";
+    ASSERT_FALSE(actual.empty()) << frame;
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    long differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(actual.width) + static_cast<size_t>(x)) * 4;
+            bool same = true;
+            for (size_t i = 0; i < 4; ++i) same = same && actual.rgba[at + i] == expected.rgba[at + i];
+            if (same) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << "); the frame drawn is " << frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GoldenFrames, ::testing::ValuesIn(frameCases),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
+                         });
 
 } // namespace
 } // namespace sw::test
