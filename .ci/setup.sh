@@ -62,6 +62,7 @@ sw_sources() {
 sw_format_check() {
     local files
     mapfile -t files < <(sw_sources)
+    [ ${#files[@]} -eq 0 ] && return 0 # not a git checkout: nothing listed
     (cd "$SW_ROOT" && clang-format --dry-run -Werror "${files[@]}")
 }
 
@@ -70,5 +71,5 @@ sw_tidy() {
     local db="$SW_ROOT/$1" files
     mapfile -t files < <(sw_sources | grep '\.cpp$')
     (cd "$SW_ROOT" && printf '%s\n' "${files[@]}" |
-        xargs -P "$(nproc)" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
+        xargs -r -P "$(nproc)" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
 }
