@@ -50,3 +50,26 @@ sw_build() {
         return 1
     fi
 }
+
+# The C++ sources under version control that clang-format and clang-tidy
+# check: all but those listed in .ci/untidy-files.txt.
+sw_sources() {
+    git -C "$SW_ROOT" ls-files -- '*.cpp' '*.h' |
+        grep -v -x -F -f <(grep -v -e '^#' -e '^$' "$SW_ROOT/.ci/untidy-files.txt" 2>/dev/null)
+}
+
+# Fails, listing the files, when clang-format would change any of them.
+sw_format_check() {
+    local files
+    mapfile -t files < <(sw_sources)
+    [ ${#files[@]} -eq 0 ] && return 0 # not a git checkout: nothing listed
+    (cd "$SW_ROOT" && clang-format --dry-run -Werror "${files[@]}")
+}
+
+# clang-tidy over the checked sources with the compile database of <folder>.
+sw_tidy() {
+    local db="$SW_ROOT/$1" files
+    mapfile -t files < <(sw_sources | grep '\.cpp$')
+    (cd "$SW_ROOT" && printf '%s\n' "${files[@]}" |
+        xargs -r -P "$(nproc)" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
+}

@@ -53,7 +53,7 @@ Sprite HeadlessPlatform::loadSprite(const std::string& path) {
 }
 
 Sprite HeadlessPlatform::createSprite(int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
+    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide) return 0;
     Sprite s = nextSprite_++;
     sprites_[s] = SpriteInfo{width, height, Rgb{}, 0, ""};
     return s;
@@ -196,8 +196,12 @@ std::string HeadlessPlatform::typedText() {
     return t;
 }
 
-WindowEvent HeadlessPlatform::nextEvent(int) {
-    if (events_.empty()) return WindowEvent::None;
+// An empty wait lasts its whole time-out on the clock, as a real one does.
+WindowEvent HeadlessPlatform::nextEvent(int waitMs) {
+    if (events_.empty()) {
+        if (waitMs > 0) now_ += waitMs;
+        return WindowEvent::None;
+    }
     WindowEvent e = events_.front();
     events_.pop_front();
     return e;

@@ -83,7 +83,10 @@ public:
     bool startKeyboard() override { return true; }
     bool startSprites() override { return true; }
     bool startSound() override { return soundOpen_ = soundStarts; }
-    bool openWindow(int, int, const std::string& title) override { windowTitle = title; return true; }
+    bool openWindow(int, int, const std::string& title) override {
+        windowTitle = title;
+        return true;
+    }
     void shutdown() override { shutDown = true; }
     std::string windowTitle;
 
@@ -100,7 +103,7 @@ public:
     int spriteWidth(Sprite s) override;
     int spriteHeight(Sprite s) override;
     void freeSprite(Sprite s) override;
-    void freeAllSprites() override { sprites_.clear(); }
+    void freeAllSprites() override { sprites_.clear(), target_ = 0; }
 
     bool setTarget(Sprite target) override;
     void fillRect(int x, int y, int width, int height, Rgb colour) override;

@@ -7,7 +7,8 @@
 namespace sw {
 namespace {
 
-// xoshiro-style 64-bit state advanced by splitmix64: small, fast and the same
+// SplitMix64: a 64-bit counter stepped by the golden-ratio constant, each
+// value scrambled by two xor-shift-multiply rounds. Small, fast and the same
 // on every machine, so a seed always makes the same levels.
 uint64_t state = 0;
 bool seeded = false;

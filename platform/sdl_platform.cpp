@@ -312,12 +312,17 @@ int SdlPlatform::spriteHeight(Sprite s) {
     return d ? d->image.height : 0;
 }
 
+// Freeing the current target sends drawing back to the back buffer, as on
+// every platform, rather than into a sprite that no longer exists.
 void SdlPlatform::freeSprite(Sprite s) {
-    if (spriteData(s)) sprites_[static_cast<size_t>(s - 1)].reset();
+    if (!spriteData(s)) return;
+    sprites_[static_cast<size_t>(s - 1)].reset();
+    if (target_ == s) target_ = 0;
 }
 
 void SdlPlatform::freeAllSprites() {
     for (auto& d : sprites_) d.reset();
+    target_ = 0;
 }
 
 bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) const {
@@ -412,12 +417,17 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
         pause(waitMs);
         return WindowEvent::None;
     }
-    Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(waitMs, 0));
+    // Timed on clock(), so a wait that ends empty has lasted waitMs on the
+    // clock the game reads, not on SDL's own.
+    const int64_t deadline = int64_t{clock()} + std::max(waitMs, 0);
     for (;;) {
-        Uint64 now = SDL_GetTicks64();
+        const int64_t now = clock();
         int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
         SDL_Event e;
-        if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) return WindowEvent::None;
+        if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) {
+            if (left > 0) continue; // SDL's milliseconds may end a little before ours
+            return WindowEvent::None;
+        }
         switch (e.type) {
         case SDL_QUIT: return WindowEvent::CloseWindow;
         case SDL_WINDOWEVENT:

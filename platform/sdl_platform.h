@@ -1,10 +1,10 @@
 // The Platform on SDL2, SDL2_ttf and SDL2_mixer. Pixels never touch the GPU:
-// everything is drawn by the CPU pipeline of sdl_pixels.h and presented
+// everything is drawn by the CPU pipeline of pixels.h and presented
 // through the window surface. No SDL header leaks out of here.
 #pragma once
 #include "platform/key_latch.h"
 #include "platform/platform.h"
-#include "platform/sdl_pixels.h"
+#include "platform/pixels.h"
 
 #include <array>
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "shell/main_menu.h"
 #include "tests/records_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -74,8 +75,6 @@ TEST_F(MainMenuTest, NameEntry) {
 
 TEST_F(MainMenuTest, TheNameIsDrawnCentredByItsWidthAndAcceptedAfterAPause) {
     MenuScript script(*hp, steps({{click(Survival)}, typing("Al"), tap(KeyReturn)}));
-    const int32_t before = hp->clock();
-    const int flipsBefore = hp->flips;
     mainMenu();
     ASSERT_NE(script.nameBox, 0);
     // The box of the prompt is gone by now; its size shows in its opaque draws.
@@ -119,8 +118,12 @@ TEST_F(MainMenuTest, TheNameIsDrawnCentredByItsWidthAndAcceptedAfterAPause) {
         EXPECT_FALSE(d.op == DrawOp::Text || (d.op == DrawOp::Opaque && d.sprite == script.nameBox));
     }
     EXPECT_GE(flipsAfterName, 2) << "the prompt's own last flip, then the plain frames";
-    EXPECT_EQ(hp->clock() - before, (hp->flips - flipsBefore) * hp->flipAdvanceMs + 1150)
-        << "one blocking pause of 1150 ms besides the frames";
+    // Between the prompt's last frame and the next: that pass's event wait of
+    // 16 ms, the blocking pause, and one frame.
+    int32_t longestGap = 0;
+    for (size_t i = 1; i < script.flipClocks.size(); ++i)
+        longestGap = std::max(longestGap, script.flipClocks[i] - script.flipClocks[i - 1]);
+    EXPECT_EQ(longestGap, 16 + 1150 + hp->flipAdvanceMs) << "one blocking pause of 1150 ms besides the frames";
     EXPECT_EQ(game.playMode, Survival);
 }
 

@@ -60,9 +60,10 @@ TEST_F(ModalTest, TimedWaitsCountFrameTime) {
     struct Case {
         int frameMs, duration, expectedFlips;
     };
-    // 1 ms ends after the first frame of 2 ms; 500 ms ends in the first frame
-    // whose summed times exceed 500 (32 x 16 = 512).
-    for (Case c : {Case{2, 1, 1}, Case{16, 500, 32}, Case{20, 100, 6}}) {
+    // A frame lasts its flip plus the 1 ms wait for an event. 1 ms ends after
+    // the first frame; 500 ms ends in the first frame whose summed times
+    // exceed 500 (30 x 17 = 510).
+    for (Case c : {Case{2, 1, 1}, Case{16, 500, 30}, Case{20, 100, 5}}) {
         hp->flips = 0;
         hp->flipAdvanceMs = c.frameMs;
         game.frameMs = c.frameMs;
@@ -112,8 +113,8 @@ TEST_F(ModalTest, ClickDuringTimedWaitMarksButDoesNotEndIt) {
     int32_t start = hp->clock();
     EXPECT_EQ(showModal(200, 0, 0, 0), 0);
     EXPECT_EQ(pressedDrawnAtFlip, 4); // marked in the pass after the release, drawn in the next
-    // 13 frames to pass 200 ms, then the hold of more than 350 ms.
-    EXPECT_GE(hp->clock() - start, 13 * 16 + 352);
+    // More than 200 ms of timed frames, then the hold of more than 350 ms.
+    EXPECT_GE(hp->clock() - start, 200 + 352);
 }
 
 TEST_F(ModalTest, PressedImageIsHeldAtLeast352Ms) {
@@ -121,7 +122,7 @@ TEST_F(ModalTest, PressedImageIsHeldAtLeast352Ms) {
         hp->flipAdvanceMs = frameMs;
         boxWithButtons({{10, 10}});
         Sprite pressedImage = buttonSprites[0][1];
-        int32_t firstPressed = -1, lastPressed = -1;
+        int32_t firstPressed = -1, lastPressed = -1, previousFlip = hp->clock();
         hp->draws.clear();
         hp->onFlip = [&](int n) {
             if (n == 1) {
@@ -132,9 +133,12 @@ TEST_F(ModalTest, PressedImageIsHeldAtLeast352Ms) {
                 return d.op == DrawOp::Keyed && d.sprite == pressedImage;
             });
             if (drawn) {
-                if (firstPressed < 0) firstPressed = hp->clock() - frameMs; // the flip that showed it
+                // The hold starts after the flip before it: each pass waits
+                // for events before it flips.
+                if (firstPressed < 0) firstPressed = previousFlip;
                 lastPressed = hp->clock();
             }
+            previousFlip = hp->clock();
             hp->draws.clear();
         };
         hp->flips = 0;
@@ -279,8 +283,9 @@ TEST_F(ModalTest, NoticeWaitsForGotItThenShowsASecondOfFrames) {
     EXPECT_EQ(clickFlip, 5);
     EXPECT_EQ(soundCount(SoundOp::Voice, sfx.rustle), 2);
     EXPECT_EQ(soundCount(SoundOp::Play, sfx.grab), 1);
-    // Five frames, the hold, then more than a second of plain frames.
-    EXPECT_GT(hp->clock() - start, 6 * 16 + 352 + 1000);
+    // Five frames (16 ms and the 1 ms event wait), the hold, then more than a
+    // second of plain frames.
+    EXPECT_GT(hp->clock() - start, 5 * 17 + 352 + 1000);
     EXPECT_EQ(boxSprite, 0);
     EXPECT_TRUE(buttons.empty());
 }

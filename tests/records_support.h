@@ -114,11 +114,13 @@ public:
 
     bool finished() const { return next_ == steps_.size(); }
     int nameEntryFlips = 0;                      // frames seen with the name prompt up
+    std::vector<int32_t> flipClocks;             // the clock at every flip
     Sprite modeBox = 0, modeOverlay = 0, nameBox = 0; // the boxes last seen on the screen
 
 private:
     void onFlip(int flips) {
         if (++seen_ > maxFlips_) throw ScriptStalled{};
+        flipClocks.push_back(hp_.clock());
         if (inModeChoice()) modeBox = boxSprite, modeOverlay = boxOverlay;
         if (inNameEntry()) ++nameEntryFlips, nameBox = boxSprite;
         if (finished()) return;

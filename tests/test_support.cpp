@@ -1,17 +1,34 @@
 #include "tests/test_support.h"
 
+#include "dialogs/message_box.h"
+#include "dialogs/modal.h"
+#include "dialogs/text_blocks.h"
+#include "levels/catalogue.h"
 #include "platform/random.h"
 #include "records/ladder.h"
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace sw::test {
 
+void resetAllGlobals() {
+    resetWorld();
+    buildFreshLadder();
+    resetCatalogue();
+    messageLines.assign(1, std::string{});
+    messageLineCount = 0;
+    boxSprite = 0;
+    boxOverlay = 0;
+    resetButtons(0);
+}
+
 void HeadlessTest::SetUp() {
     hp = std::make_unique<HeadlessPlatform>();
     setPlatform(hp.get());
-    resetWorld();
-    buildFreshLadder();
+    resetAllGlobals();
     seedRandom(12345);
 }
 
@@ -27,6 +44,18 @@ std::string scratchDir(const std::string& name) {
     fs::remove_all(p);
     fs::create_directories(p);
     return p.string();
+}
+
+std::string goldenPath(const std::string& name) { return std::string(SW_SOURCE_DIR) + "/tests/golden/" + name; }
+
+bool updatingGolden() {
+    const char* v = std::getenv("SW_UPDATE_GOLDEN");
+    return v && std::string(v) == "1";
+}
+
+int runCommand(const std::string& command) {
+    int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace sw::test

@@ -1,5 +1,5 @@
 // Shared fixture: a fresh world model on a headless platform with a seeded
-// random generator.
+// random generator, and the helpers the golden tests share.
 #pragma once
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
@@ -11,6 +11,10 @@
 
 namespace sw::test {
 
+// Every global a test can leave behind: the level model, the ladder, the
+// catalogue's handles and fonts, and the dialogs' lines, box and buttons.
+void resetAllGlobals();
+
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -20,5 +24,13 @@ protected:
 
 // A fresh, empty folder under the build tree for one test.
 std::string scratchDir(const std::string& name);
+
+// Golden files live in the source tree. With SW_UPDATE_GOLDEN=1 in the
+// environment the golden tests rewrite them instead of comparing.
+std::string goldenPath(const std::string& name);
+bool updatingGolden();
+
+// Runs a shell command; its exit code, or -1 when it did not exit normally.
+int runCommand(const std::string& command);
 
 } // namespace sw::test

@@ -7,9 +7,11 @@
 // offsets and opacities the game uses; then a small scene per level kind with
 // the fog rings, and the side-panel icons at their panel positions. Labels
 // use a built-in 3 x 5 pixel font so the tool needs nothing but libpng.
+#include "platform/pixels.h"
 #include "platform/png_io.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -19,135 +21,58 @@
 namespace {
 
 using sw::Image;
-
-struct Canvas {
-    int width, height;
-    std::vector<uint8_t> rgb;
-    Canvas(int w, int h, uint8_t grey) : width(w), height(h), rgb(size_t(w) * h * 3, grey) {}
-    void blend(int x, int y, const uint8_t* c, int opacity) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
-        uint8_t* d = &rgb[(size_t(y) * width + x) * 3];
-        for (int i = 0; i < 3; ++i) d[i] = uint8_t((c[i] * opacity + d[i] * (255 - opacity) + 127) / 255);
-    }
-    void fill(int x0, int y0, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-        const uint8_t c[3] = {r, g, b};
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) blend(x, y, c, 255);
-    }
-};
+namespace pix = sw::pixels;
 
 enum class Key { None, Black, White };
 
-// Draws a sprite with its top-left corner at (x, y), rotated clockwise about
-// its centre by angle degrees, sampling the nearest source pixel as the
-// renderer does, leaving out the key colour, at an overall opacity.
-void draw(Canvas& canvas, const Image& image, int x, int y, Key key = Key::Black, int opacity = 255, double angle = 0) {
-    if (image.empty()) return;
-    double rad = angle * 3.14159265358979323846 / 180.0;
-    double cs = std::cos(rad), sn = std::sin(rad);
-    double cx = image.width / 2.0, cy = image.height / 2.0;
-    int reach = int(std::ceil(std::hypot(cx, cy)));
-    for (int dy = int(cy) - reach; dy < int(cy) + reach; ++dy) {
-        for (int dx = int(cx) - reach; dx < int(cx) + reach; ++dx) {
-            double px = dx + 0.5 - cx, py = dy + 0.5 - cy;
-            double sx = px * cs + py * sn + cx, sy = -px * sn + py * cs + cy;
-            int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-            if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) continue;
-            const uint8_t* s = &image.rgba[(size_t(iy) * image.width + ix) * 4];
-            bool black = s[0] == 0 && s[1] == 0 && s[2] == 0;
-            bool white = s[0] == 255 && s[1] == 255 && s[2] == 255;
-            if ((key == Key::Black && black) || (key == Key::White && white)) continue;
-            canvas.blend(x + dx, y + dy, s, opacity * s[3] / 255);
-        }
-    }
+// The game's own pipeline draws here, so the sheet shows the keying, the
+// opacity blend and the rotated sampling exactly as a frame does.
+void draw(pix::Buffer& canvas, const pix::Buffer& image, int x, int y, Key key = Key::Black, int opacity = 255,
+          int angle = 0) {
+    if (image.px.empty()) return;
+    const uint32_t keyColour = key == Key::White ? 0xFFFFFFu : 0u;
+    pix::rotated(canvas, image, x, y, angle, key != Key::None, keyColour, opacity);
 }
 
 // 3 x 5 glyphs: five rows of three cells, top row first.
 const std::map<char, std::string>& glyphs() {
     static const std::map<char, std::string> g = {
-        {'a', "... ##. .## #.# ###"},
-        {'b', "#.. #.. ##. #.# ##."},
-        {'c', "... ... .## #.. .##"},
-        {'d', "..# ..# .## #.# .##"},
-        {'e', "... .#. ### #.. .##"},
-        {'f', "..# .#. ### .#. .#."},
-        {'g', "... .## #.# .## ##."},
-        {'h', "#.. #.. ##. #.# #.#"},
-        {'i', ".#. ... ##. .#. ###"},
-        {'j', "..# ... ..# #.# .#."},
-        {'k', "#.. #.# ##. ##. #.#"},
-        {'l', "##. .#. .#. .#. ###"},
-        {'m', "... ... ### ### #.#"},
-        {'n', "... ... ##. #.# #.#"},
-        {'o', "... ... .#. #.# .#."},
-        {'p', "... ##. #.# ##. #.."},
-        {'q', "... .## #.# .## ..#"},
-        {'r', "... ... #.# ##. #.."},
-        {'s', ".## #.. .#. ..# ##."},
-        {'t', ".#. ### .#. .#. ..#"},
-        {'u', "... ... #.# #.# .##"},
-        {'v', "... ... #.# #.# .#."},
-        {'w', "... ... #.# ### ###"},
-        {'x', "... ... #.# .#. #.#"},
-        {'y', "... #.# #.# .#. #.."},
-        {'z', "... ### .#. #.. ###"},
-        {'A', ".#. #.# ### #.# #.#"},
-        {'B', "##. #.# ##. #.# ##."},
-        {'C', ".## #.. #.. #.. .##"},
-        {'D', "##. #.# #.# #.# ##."},
-        {'E', "### #.. ##. #.. ###"},
-        {'F', "### #.. ##. #.. #.."},
-        {'G', ".## #.. #.# #.# .##"},
-        {'H', "#.# #.# ### #.# #.#"},
-        {'I', "### .#. .#. .#. ###"},
-        {'J', "..# ..# ..# #.# .#."},
-        {'K', "#.# #.# ##. #.# #.#"},
-        {'L', "#.. #.. #.. #.. ###"},
-        {'M', "#.# ### ### #.# #.#"},
-        {'N', "##. #.# #.# #.# #.#"},
-        {'O', ".#. #.# #.# #.# .#."},
-        {'P', "##. #.# ##. #.. #.."},
-        {'Q', ".#. #.# #.# ##. .##"},
-        {'R', "##. #.# ##. #.# #.#"},
-        {'S', ".## #.. .#. ..# ##."},
-        {'T', "### .#. .#. .#. .#."},
-        {'U', "#.# #.# #.# #.# ###"},
-        {'V', "#.# #.# #.# #.# .#."},
-        {'W', "#.# #.# ### ### #.#"},
-        {'X', "#.# #.# .#. #.# #.#"},
-        {'Y', "#.# #.# .#. .#. .#."},
-        {'Z', "### ..# .#. #.. ###"},
-        {'0', "### #.# #.# #.# ###"},
-        {'1', ".#. ##. .#. .#. ###"},
-        {'2', "##. ..# .#. #.. ###"},
-        {'3', "##. ..# .#. ..# ##."},
-        {'4', "#.# #.# ### ..# ..#"},
-        {'5', "### #.. ##. ..# ##."},
-        {'6', ".## #.. ### #.# ###"},
-        {'7', "### ..# .#. .#. .#."},
-        {'8', "### #.# ### #.# ###"},
-        {'9', "### #.# ### ..# ##."},
-        {'.', "... ... ... ... .#."},
-        {'+', "... .#. ### .#. ..."},
-        {'-', "... ... ### ... ..."},
-        {'(', ".#. #.. #.. #.. .#."},
-        {')', ".#. ..# ..# ..# .#."},
-        {':', "... .#. ... .#. ..."},
+        {'a', "... ##. .## #.# ###"}, {'b', "#.. #.. ##. #.# ##."}, {'c', "... ... .## #.. .##"},
+        {'d', "..# ..# .## #.# .##"}, {'e', "... .#. ### #.. .##"}, {'f', "..# .#. ### .#. .#."},
+        {'g', "... .## #.# .## ##."}, {'h', "#.. #.. ##. #.# #.#"}, {'i', ".#. ... ##. .#. ###"},
+        {'j', "..# ... ..# #.# .#."}, {'k', "#.. #.# ##. ##. #.#"}, {'l', "##. .#. .#. .#. ###"},
+        {'m', "... ... ### ### #.#"}, {'n', "... ... ##. #.# #.#"}, {'o', "... ... .#. #.# .#."},
+        {'p', "... ##. #.# ##. #.."}, {'q', "... .## #.# .## ..#"}, {'r', "... ... #.# ##. #.."},
+        {'s', ".## #.. .#. ..# ##."}, {'t', ".#. ### .#. .#. ..#"}, {'u', "... ... #.# #.# .##"},
+        {'v', "... ... #.# #.# .#."}, {'w', "... ... #.# ### ###"}, {'x', "... ... #.# .#. #.#"},
+        {'y', "... #.# #.# .#. #.."}, {'z', "... ### .#. #.. ###"}, {'A', ".#. #.# ### #.# #.#"},
+        {'B', "##. #.# ##. #.# ##."}, {'C', ".## #.. #.. #.. .##"}, {'D', "##. #.# #.# #.# ##."},
+        {'E', "### #.. ##. #.. ###"}, {'F', "### #.. ##. #.. #.."}, {'G', ".## #.. #.# #.# .##"},
+        {'H', "#.# #.# ### #.# #.#"}, {'I', "### .#. .#. .#. ###"}, {'J', "..# ..# ..# #.# .#."},
+        {'K', "#.# #.# ##. #.# #.#"}, {'L', "#.. #.. #.. #.. ###"}, {'M', "#.# ### ### #.# #.#"},
+        {'N', "##. #.# #.# #.# #.#"}, {'O', ".#. #.# #.# #.# .#."}, {'P', "##. #.# ##. #.. #.."},
+        {'Q', ".#. #.# #.# ##. .##"}, {'R', "##. #.# ##. #.# #.#"}, {'S', ".## #.. .#. ..# ##."},
+        {'T', "### .#. .#. .#. .#."}, {'U', "#.# #.# #.# #.# ###"}, {'V', "#.# #.# #.# #.# .#."},
+        {'W', "#.# #.# ### ### #.#"}, {'X', "#.# #.# .#. #.# #.#"}, {'Y', "#.# #.# .#. .#. .#."},
+        {'Z', "### ..# .#. #.. ###"}, {'0', "### #.# #.# #.# ###"}, {'1', ".#. ##. .#. .#. ###"},
+        {'2', "##. ..# .#. #.. ###"}, {'3', "##. ..# .#. ..# ##."}, {'4', "#.# #.# ### ..# ..#"},
+        {'5', "### #.. ##. ..# ##."}, {'6', ".## #.. ### #.# ###"}, {'7', "### ..# .#. .#. .#."},
+        {'8', "### #.# ### #.# ###"}, {'9', "### #.# ### ..# ##."}, {'.', "... ... ... ... .#."},
+        {'+', "... .#. ### .#. ..."}, {'-', "... ... ### ... ..."}, {'(', ".#. #.. #.. #.. .#."},
+        {')', ".#. ..# ..# ..# .#."}, {':', "... .#. ... .#. ..."},
     };
     return g;
 }
 
-void text(Canvas& canvas, int x, int y, const std::string& s, int scale = 2) {
-    const uint8_t ink[3] = {240, 236, 220};
+void text(pix::Buffer& canvas, int x, int y, const std::string& s, int scale = 2) {
+    const uint32_t ink = pix::pack(sw::Rgb{240, 236, 220});
     for (char ch : s) {
         auto it = glyphs().find(ch);
         if (it != glyphs().end()) {
             const std::string& rows = it->second; // "### #.# ..." with a blank between rows
             for (int i = 0; i < 15; ++i) {
-                if (rows[size_t(i / 3 * 4 + i % 3)] != '#') continue;
-                for (int sy = 0; sy < scale; ++sy)
-                    for (int sx = 0; sx < scale; ++sx)
-                        canvas.blend(x + (i % 3) * scale + sx, y + (i / 3) * scale + sy, ink, 255);
+                if (rows[static_cast<size_t>(i / 3) * 4 + static_cast<size_t>(i % 3)] != '#') continue;
+                pix::fill(canvas, x + (i % 3) * scale, y + (i / 3) * scale, scale, scale, ink);
             }
         }
         x += 4 * scale;
@@ -158,7 +83,7 @@ struct Shot {
     std::string label;
     std::vector<std::string> files;
     int opacity = 255;
-    double angle = 0;
+    int angle = 0;
     int offset = 0;
     Key key = Key::Black;
 };
@@ -171,12 +96,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    std::map<std::string, Image> art;
-    auto get = [&](const std::string& name) -> const Image& {
+    std::map<std::string, pix::Buffer> art;
+    auto get = [&](const std::string& name) -> const pix::Buffer& {
         auto it = art.find(name);
         if (it == art.end()) {
-            it = art.emplace(name, sw::decodePng(dir + "/" + name + ".png")).first;
-            if (it->second.empty()) std::fprintf(stderr, "contact_sheet: missing %s.png\n", name.c_str());
+            const Image image = sw::decodePng(dir + "/" + name + ".png");
+            if (image.empty()) std::fprintf(stderr, "contact_sheet: missing %s.png\n", name.c_str());
+            it = art.emplace(name, pix::fromImage(image)).first;
         }
         return it->second;
     };
@@ -233,7 +159,8 @@ int main(int argc, char** argv) {
     const int scenesH = headerH + 2 * (sceneSide + 16);
     const int width = pad * 2 + cols * cellW;
     const int height = pad + 4 * sectionH + scenesH;
-    Canvas sheet(width, height, 48);
+    pix::Buffer sheet;
+    sheet.allocate(width, height, pix::pack(sw::Rgb{48, 48, 48}));
 
     int y0 = pad;
     for (int f = 0; f < 4; ++f) {
@@ -295,7 +222,7 @@ int main(int argc, char** argv) {
     // 35 px right and 5 down, the tool and the lit torch, the doubloon.
     int px = pad + 2 * (sceneSide + 16) + 16, py = y0 + headerH - 150;
     text(sheet, px, y0 + 4, "panel icons (panel x 0..303)");
-    sheet.fill(px, py + 150, 304, 330, 0, 0, 0);
+    pix::fill(sheet, px, py + 150, 304, 330, 0);
     for (int i = 0; i < 7; ++i) draw(sheet, get("8"), px + 35 * i, py + 150 + 5 * i);
     draw(sheet, get("shovel"), px + 20, py + 275);
     draw(sheet, get("11"), px + 100, py + 275);
@@ -303,22 +230,13 @@ int main(int argc, char** argv) {
     text(sheet, px + 130, py + 420, "x 12", 3);
     int kx = px;
     py += 350;
-    sheet.fill(kx, py + 150, 304, 330, 0, 0, 0);
+    pix::fill(sheet, kx, py + 150, 304, 330, 0);
     for (int i = 0; i < 3; ++i) draw(sheet, get("8"), kx + 35 * i, py + 150 + 5 * i);
     draw(sheet, get("key"), kx + 20, py + 275);
     draw(sheet, get("9"), kx + 50, py + 400);
     text(sheet, kx + 130, py + 420, "x 0", 3);
 
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.rgba.resize(size_t(width) * height * 4);
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        out.rgba[i * 4 + 0] = sheet.rgb[i * 3 + 0];
-        out.rgba[i * 4 + 1] = sheet.rgb[i * 3 + 1];
-        out.rgba[i * 4 + 2] = sheet.rgb[i * 3 + 2];
-        out.rgba[i * 4 + 3] = 255;
-    }
+    const Image out = pix::toImage(sheet);
     if (!sw::encodePng(argv[2], out)) {
         std::fprintf(stderr, "contact_sheet: cannot write %s\n", argv[2]);
         return 1;

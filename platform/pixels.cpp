@@ -1,4 +1,4 @@
-#include "platform/sdl_pixels.h"
+#include "platform/pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,9 @@ struct Span {
 
 bool clip(const Buffer& dst, int x, int y, int w, int h, Span& s) {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min<long long>(static_cast<long long>(x) + w, dst.width);
-    int y1 = std::min<long long>(static_cast<long long>(y) + h, dst.height);
+    // Summed wide, so a far-off rectangle cannot overflow; the result fits the buffer.
+    int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(x) + w, dst.width));
+    int y1 = static_cast<int>(std::min<long long>(static_cast<long long>(y) + h, dst.height));
     if (x0 >= x1 || y0 >= y1) return false;
     s = Span{x0, y0, x0 - x, y0 - y, x1 - x0, y1 - y0};
     return true;
@@ -156,6 +157,32 @@ Buffer grab(const Buffer& src, int x, int y, int w, int h) {
     // Copying the screen into the new buffer is the same clip run backwards.
     copy(out, src, -x, -y);
     return out;
+}
+
+Buffer fromImage(const Image& image) {
+    Buffer buffer;
+    buffer.allocate(image.width, image.height);
+    const uint8_t* in = image.rgba.data();
+    for (uint32_t& p : buffer.px) {
+        p = in[3] == 0 ? 0u : (uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2]);
+        in += 4;
+    }
+    return buffer;
+}
+
+Image toImage(const Buffer& buffer) {
+    Image image;
+    image.width = buffer.width;
+    image.height = buffer.height;
+    image.rgba.resize(buffer.px.size() * 4);
+    uint8_t* out = image.rgba.data();
+    for (uint32_t p : buffer.px) {
+        *out++ = static_cast<uint8_t>(p >> 16);
+        *out++ = static_cast<uint8_t>(p >> 8);
+        *out++ = static_cast<uint8_t>(p);
+        *out++ = 255;
+    }
+    return image;
 }
 
 } // namespace sw::pixels

@@ -1,9 +1,11 @@
-// The CPU pixel pipeline behind the SDL platform: the back buffer and every
-// sprite are plain 32-bit buffers blitted here, so a frame costs the same on
-// any machine and colour keys work exactly, with no texture round trips.
-// Pixels are 0x00RRGGBB: the top byte stays 0, so a key test is one compare.
+// The CPU pixel pipeline behind the SDL platform and the art tools: the back
+// buffer and every sprite are plain 32-bit buffers blitted here, so a frame
+// costs the same on any machine and colour keys work exactly, with no texture
+// round trips. No SDL here. Pixels are 0x00RRGGBB: the top byte stays 0, so a
+// key test is one compare.
 #pragma once
 #include "platform/platform.h"
+#include "platform/png_io.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,5 +47,11 @@ void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool use
 void coverage(Buffer& dst, const uint8_t* alpha, int w, int h, int x, int y, uint32_t colour);
 // The w x h rectangle of src at (x, y); parts outside src are black.
 Buffer grab(const Buffer& src, int x, int y, int w, int h);
+
+// A decoded picture as the game holds it: transparency is by colour key only,
+// so a fully transparent pixel becomes the default key, black.
+Buffer fromImage(const Image& image);
+// Opaque RGBA, for writing as a PNG.
+Image toImage(const Buffer& buffer);
 
 } // namespace sw::pixels
