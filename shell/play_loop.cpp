@@ -44,14 +44,7 @@ int32_t playLevel() {
     do {
         renderFrame();
         p.flip();
-        if (game.lives == 0 || game.energy == 0) {
-            game.hurtFlashMs = 1;
-            outcome = playerDied();
-        } else if (onExit()) {
-            // Only when alive: a game that just ended must not complete a level.
-            game.player->hidden = 1;
-            outcome = game.doubloonsFound > game.doubloonsPlaced / 2 ? levelComplete() : levelFailed();
-        }
+        outcome = checkLevelEnd();
         if (outcome == KeepPlaying) outcome = handleTurnInput();
         if (p.nextEvent(16) == WindowEvent::CloseWindow) {
             game.suspendOnLeave = 0;
@@ -63,6 +56,19 @@ int32_t playLevel() {
 }
 
 } // namespace
+
+int32_t checkLevelEnd() {
+    if (game.lives == 0 || game.energy == 0) {
+        game.hurtFlashMs = 1;
+        return playerDied();
+    }
+    // Only when alive: a game that has just ended must not complete a level.
+    if (onExit()) {
+        game.player->hidden = 1;
+        return game.doubloonsFound > game.doubloonsPlaced / 2 ? levelComplete() : levelFailed();
+    }
+    return KeepPlaying;
+}
 
 void playGame() {
     for (;;) {
