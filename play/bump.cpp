@@ -66,7 +66,8 @@ void openBarrier(EntityList::iterator it, int32_t x, int32_t y) {
     if (underground()) game.hasTool = 0; // a key opens one door; a shovel lasts
 }
 
-void addSplat(int32_t x, int32_t y, int32_t angle) {
+// Its angle is the caller's next draw.
+Entity& addSplat(int32_t x, int32_t y) {
     Entity s;
     s.kind = Splat;
     s.x = x;
@@ -75,8 +76,8 @@ void addSplat(int32_t x, int32_t y, int32_t angle) {
     s.opacity = randRange(65, 85);
     s.lifetime = randRange(100, 200);
     s.bornStep = game.steps + 1;
-    s.angle = angle;
     entities.push_back(s);
+    return entities.back();
 }
 
 void addDrop(int32_t kind, int32_t x, int32_t y) {
@@ -157,18 +158,20 @@ bool resolveFight(EntityList::iterator foe, int32_t r, int32_t ox, int32_t oy) {
         game.foesBeaten += 1;
         game.lifetimeTally[1] += 1;
         removeEntity(foe);
-        const int32_t first = rand(359);
-        addSplat(player.x, player.y, first);
-        int32_t second = rand(359);
-        while (!(second - first > 10 || first - second > 10)) second = rand(359);
-        addSplat(player.x, player.y, second);
+        Entity& first = addSplat(player.x, player.y);
+        first.angle = rand(359);
+        Entity& second = addSplat(player.x, player.y);
+        // Two splats at nearly one angle would look like one.
+        do second.angle = rand(359);
+        while (second.angle - first.angle <= 10 && first.angle - second.angle <= 10);
         const int32_t d = randRange(1, 100);
         if (d <= heartDropChance[static_cast<size_t>(m)]) addDrop(Heart, player.x, player.y);
         if (d >= 5 && d <= game.mealDropCap) addDrop(Meal, player.x, player.y);
         addScore(game.levelNumber * 5);
     } else {
-        const int32_t loss = randRange(1, 6) + randRange(0, 6);
-        changeEnergy(-loss);
+        const int32_t hit = randRange(1, 6); // two draws, in this order
+        const int32_t graze = randRange(0, 6);
+        changeEnergy(-(hit + graze));
         player.x = ox;
         player.y = oy;
     }

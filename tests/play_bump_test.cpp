@@ -181,6 +181,61 @@ TEST_F(BumpTest, AWonFightLeavesTwoSplatsAtMostOneDropAndScores) {
     EXPECT_LT(meals, 150);
 }
 
+// Replays depend on the order of a fight's draws: the same seed replayed by
+// hand in that order must give the same outcome.
+TEST_F(BumpTest, AFightDrawsInItsOrder) {
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        seedRandom(seed);
+        const int wound = randRange(1, 100);
+        const int opacity1 = randRange(65, 85), lifetime1 = randRange(100, 200), angle1 = rand(359);
+        const int opacity2 = randRange(65, 85), lifetime2 = randRange(100, 200);
+        int angle2 = rand(359);
+        while (std::abs(angle2 - angle1) <= 10) angle2 = rand(359);
+        const int drop = randRange(1, 100);
+        const int next = randRange(1, 100000);
+
+        freshFight(seed);
+        game.luckReserve[Casual] = 0;
+        fight(1); // won by the brawl: no luck draw
+        ASSERT_EQ(game.lives, wound > 52 ? 2 : 3) << seed;
+        std::vector<const Entity*> splats;
+        for (const Entity& e : entities)
+            if (e.kind == Splat) splats.push_back(&e);
+        ASSERT_EQ(splats.size(), 2u);
+        EXPECT_EQ(splats[0]->opacity, opacity1);
+        EXPECT_EQ(splats[0]->lifetime, lifetime1);
+        EXPECT_EQ(splats[0]->angle, angle1);
+        EXPECT_EQ(splats[1]->opacity, opacity2);
+        EXPECT_EQ(splats[1]->lifetime, lifetime2);
+        EXPECT_EQ(splats[1]->angle, angle2);
+        EXPECT_EQ(count(Heart), drop <= 4 ? 1 : 0);
+        EXPECT_EQ(count(Meal), drop >= 5 && drop <= game.mealDropCap ? 1 : 0);
+        EXPECT_EQ(randRange(1, 100000), next) << "no draw more, none fewer";
+    }
+}
+
+TEST_F(BumpTest, ALostFightDrawsLuckThenWoundThenTheLoss) {
+    int lost = 0;
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        seedRandom(seed);
+        const int luck = randRange(1, 100);
+        const int wound = randRange(1, 100);
+        const int hit = randRange(1, 6), graze = randRange(0, 6);
+        const int next = randRange(1, 100000);
+
+        freshFight(seed);
+        game.luckReserve[Casual] = 21; // 20 after the fight's decrement
+        fight(100);
+        ASSERT_EQ(game.foesBeaten, luck <= 20 ? 1 : 0) << seed;
+        if (luck <= 20) continue; // a win draws on as the test above shows
+        ++lost;
+        EXPECT_EQ(game.lives, wound > 52 ? 2 : 3) << seed;
+        EXPECT_EQ(game.energy, 200 - hit - graze) << seed;
+        EXPECT_EQ(randRange(1, 100000), next) << "no Sword or Torch draw without them";
+    }
+    EXPECT_GT(lost, 10);
+}
+
 TEST_F(BumpTest, BarrierWithoutTheToolOnlyShowsTheMessage) {
     struct Case {
         int kind;
