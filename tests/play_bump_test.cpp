@@ -343,16 +343,24 @@ TEST_F(BumpTest, BrawlShowsTheCloudOverTheFoeForOverASecond) {
     game.hasShield = 1;
     game.hasSword = 1;
     foeRight();
-    const int flipsBefore = hp->flips;
     hp->clearLogs();
+    const int32_t start = hp->clock();
     bump(5, 4);
+    // The 100 ms approach, then more than a second of brawl.
+    EXPECT_GT(hp->clock() - start, 1100);
 
     std::vector<DrawCall> clouds;
-    for (const DrawCall& d : hp->draws)
-        if (d.op == DrawOp::Keyed && d.sprite == gfx.fight) clouds.push_back(d);
-    // 16 ms frames: more than 1000 ms takes at least 63 of them.
-    ASSERT_GE(clouds.size(), 63u);
-    EXPECT_GE(hp->flips - flipsBefore, static_cast<int>(clouds.size()));
+    int inFrame = 0;
+    for (const DrawCall& d : hp->draws) {
+        if (d.op == DrawOp::Flip) {
+            ASSERT_LE(inFrame, 1) << "one cloud a frame";
+            inFrame = 0;
+        } else if (d.op == DrawOp::Keyed && d.sprite == gfx.fight) {
+            clouds.push_back(d);
+            ++inFrame;
+        }
+    }
+    ASSERT_GE(clouds.size(), 10u);
     const int foeX = 5 * tileSize + game.viewOffsetX, foeY = 4 * tileSize + game.viewOffsetY;
     bool turned = false;
     for (const DrawCall& d : clouds) {

@@ -5,11 +5,11 @@
 #include "platform/random.h"
 #include "records/files.h"
 #include "records/suspend.h"
-#include "shell/main_menu.h"
 #include "shell/play_loop.h"
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <vector>
@@ -27,17 +27,39 @@ protected:
         PlayTest::SetUp();
         setEndProgramHook([] { throw ProgramEnded{}; });
         setLeaveGameHook(leaveGame);
-        saveFileNames[Casual] = scratchDir("loop") + "/casualSaveGame.sav";
+        // Saves and records are written beside the game, so the game runs in
+        // a folder of its own.
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(scratchDir("loop"));
         game.levelSize = {0, 50, 50, 50, 50};
         game.greetPending = 0;
     }
     void TearDown() override {
         setEndProgramHook(nullptr);
         setLeaveGameHook(nullptr);
+        std::filesystem::current_path(home);
         PlayTest::TearDown();
     }
+    std::filesystem::path home;
 
     bool saved() const { return fileSize(saveFileNames[Casual]) != -1; }
+
+    // What the menu leaves for a new Casual game.
+    void newGame(const std::string& name) {
+        clearLevel();
+        game.playMode = Casual;
+        game.playerName = name;
+        game.levelSize = {0, 50, 50, 50, 50};
+        game.lives = 3;
+        game.levelNumber = 0;
+        game.levelKind = NoLevel;
+        game.energy = 250;
+        game.hasSword = game.hasShield = 0;
+        currentRecord = &ladder.front();
+        currentRecord->score = 0;
+        game.bestScore = 0;
+        game.greetPending = 1;
+    }
 
     // Runs the game; true when it ended the program rather than returning.
     bool runGame() {
@@ -153,8 +175,7 @@ TEST_F(PlayLoopTest, AStarvedPlayerDiesInTheFirstFrameWithoutAKey) {
 }
 
 TEST_F(PlayLoopTest, ANewGameGreetsOnceThenPlays) {
-    mainMenu();
-    game.playerName = "Flint";
+    newGame("Flint");
     int greetedAt = 0;
     script([&](int f) {
         if (greetedAt == 0 && game.greetPending == 0) greetedAt = f;
@@ -279,7 +300,7 @@ struct ScoreBook {
 
 TEST_F(PlayLoopTest, ABotPlaysSeveralLevelsToItsDeath) {
     seedRandom(2024);
-    mainMenu();
+    newGame("Captain");
     game.luckReserve = {101, 101};
     Bot bot;
     ScoreBook book;

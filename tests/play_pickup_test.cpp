@@ -96,11 +96,10 @@ TEST_F(PickUpTest, FoodAddsWithinItsRanges) {
 
 TEST_F(PickUpTest, FeastIsThreeHelpingsWithWaitsBetween) {
     game.energy = 10;
-    const int flips = hp->flips;
+    const int32_t start = hp->clock();
     pickUpAt({Feast});
     EXPECT_EQ(played(sfx.gulp), 3);
-    // 350 + 250 + 150 ms of 16 ms frames.
-    EXPECT_GE(hp->flips - flips, 22 + 16 + 10);
+    EXPECT_GE(hp->clock() - start, 350 + 250 + 150);
 }
 
 TEST_F(PickUpTest, HeartGivesALifeUntilSevenThenFood) {
