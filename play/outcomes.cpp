@@ -29,7 +29,7 @@ int32_t characters(const std::string& utf8) {
     return n;
 }
 
-// A box of a title and a number line under it, waiting for a key.
+// Lays out a title with its number centred on the line under it.
 void showNumberBox(TextBlock block, const std::string& number) {
     loadTextBlock(block);
     messageLines[2] = centredUnder(messageLines[1], number);

@@ -51,10 +51,8 @@ void makeStep(int32_t nx, int32_t ny) {
     pickUp(nx, ny);
     markSeen();
     expireEntities();
-    // game.player, not p: nothing on a step removes the Player, but the exit
-    // test must see where it stands now.
-    if (game.player && !(game.player->x == game.exitX && game.player->y == game.exitY))
-        changeEnergy(-hungerCount());
+    // The step onto the exit is free.
+    if (!(p.x == game.exitX && p.y == game.exitY)) changeEnergy(-hungerCount());
 }
 
 int32_t handleTurnInput() {
