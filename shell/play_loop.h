@@ -1,7 +1,9 @@
 #pragma once
-#include <cstdint>
+#include "play/outcomes.h" // PlayOutcome
 
 namespace sw {
-enum PlayOutcome : int32_t { KeepPlaying = 0, StopPlaying = 1, NextLevel = 2 };
+// One game, level after level, until it is over, suspended or the window closes.
 void playGame();
+// A frame's end-of-level checks after its flip: death first, else the exit.
+int32_t checkLevelEnd();
 } // namespace sw
