@@ -135,6 +135,7 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
     centreTries_ = 120;
+    centredFrame_ = {};
     centreByFrame();
 
     back_.allocate(width, height);
@@ -163,7 +164,10 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
 }
 
 // Centres the whole window, frame included, on the primary screen; with a
-// frame taller than the screen the title bar stays on it.
+// frame taller than the screen the title bar stays on it. A window manager
+// may still be settling its frame, so this runs again whenever the frame's
+// size changes in the first moments, and never after: a window the player
+// has moved stays where they put it.
 void SdlPlatform::centreByFrame() {
     if (!window_ || centreTries_ <= 0) return;
     --centreTries_;
@@ -173,7 +177,9 @@ void SdlPlatform::centreByFrame() {
     if (SDL_GetDisplayBounds(0, &screen) != 0 || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
         top + left + bottom + right == 0)
         return;
-    centreTries_ = 0;
+    const std::array<int, 4> frame{top, left, bottom, right};
+    if (frame == centredFrame_) return;
+    centredFrame_ = frame;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     int outerW = width + left + right, outerH = height + top + bottom;

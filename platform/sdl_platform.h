@@ -199,6 +199,7 @@ private:
     SDL_Surface* lastScreen_ = nullptr;
     int64_t presented_ = 0, flips_ = 0;
     int centreTries_ = 0; // flips left to wait for the window manager's frame
+    std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
     int64_t fakeClock_ = 0;
 
     std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
