@@ -28,11 +28,7 @@ namespace sw::test {
 namespace {
 
 constexpr int frameMs = 16;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int playMs = 15'000; // the sanitised build rasterises ten times slower
-#else
 constexpr int playMs = 60'000;
-#endif
 
 uint64_t hashScreen(SDL_Window* window) {
     SDL_Surface* s = SDL_GetWindowSurface(window);

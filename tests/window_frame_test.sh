@@ -32,7 +32,10 @@ check_on_screen() {
     for i in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 
-    (cd "$run_dir" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game") &
+    # Under the leak checker, libdbus (which SDL's X11 start-up pulls in)
+    # keeps a buffer to the end; it is not the game's.
+    printf 'leak:libdbus-1.so\n' >"$scratch/lsan.supp"
+    (cd "$run_dir" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LSAN_OPTIONS="suppressions=$scratch/lsan.supp" "$game") &
     pid=$!
     local win=
     for i in $(seq 50); do
