@@ -63,7 +63,8 @@ int runGame(int seconds, int fd) {
     const int around[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {2, 1}};
     int placed = 0;
     for (Entity& e : entities)
-        if (e.kind == Foe && placed < 4) e.x = player->x + around[placed][0], e.y = player->y + around[placed][1], ++placed;
+        if (e.kind == Foe && placed < 4)
+            e.x = player->x + around[placed][0], e.y = player->y + around[placed][1], ++placed;
     enterLevel();
 
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -102,8 +103,7 @@ int runBare(int seconds, int fd) {
         next += period;
         std::this_thread::sleep_until(next);
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        while (SDL_PollEvent(&e)) {}
         ++frames;
     }
     report(fd, frames);
@@ -146,14 +146,17 @@ int main(int argc, char** argv) {
         int status = 0;
         rusage usage{};
         wait4(children[k].pid, &status, 0, &usage);
-        cpu[k] = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        cpu[k] = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || frames[k] == 0) {
             std::fprintf(stderr, "idle_cpu_bench: the %s did not run\n", k == 0 ? "game" : "bare loop");
             return 1;
         }
     }
-    std::printf("  game: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[0], frames[0], frames[0] / double(seconds));
-    std::printf("  bare: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[1], frames[1], frames[1] / double(seconds));
+    std::printf("  game: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[0], frames[0],
+                static_cast<double>(frames[0]) / seconds);
+    std::printf("  bare: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[1], frames[1],
+                static_cast<double>(frames[1]) / seconds);
     std::printf("  game / bare CPU: %.2f (goal <= 1.5)\n", cpu[0] / cpu[1]);
     return 0;
 }

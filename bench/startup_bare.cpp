@@ -21,7 +21,8 @@ SDL_Surface* loadPng(const std::string& path) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return nullptr;
     image.format = PNG_FORMAT_BGRA;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height),
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
     if (!s || !png_image_finish_read(&image, nullptr, s->pixels, s->pitch, nullptr)) {
         png_image_free(&image);
         if (s) SDL_FreeSurface(s);
@@ -31,14 +32,15 @@ SDL_Surface* loadPng(const std::string& path) {
 }
 
 const char* const sprites[] = {
-    "ground", "cellarFloor", "cryptFloor", "sand", "0", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
-    "15", "16", "17", "18", "grave", "hole", "holeSand", "key", "shovel", "open", "door", "tree", "palm",
-    "cellarWall", "cryptWall", "hasSword", "hasShield", "fight", "fow", "dead", "starved", "damage", "hunger"};
-const char* const sounds[] = {
-    "unlock", "empty", "close", "crunch", "bite", "shovel", "rustle", "score", "bonus", "loot", "gulp",
-    "brawl", "coin", "sword", "wear", "key", "oneUp", "steps", "door", "dungeonLoop", "ahoiLoop",
-    "mysteryLoop", "sadLoop", "hurt", "gameOver", "fanfare", "rip", "shatter", "woosh", "torch", "nom",
-    "grab", "dig"};
+    "ground",   "cellarFloor", "cryptFloor", "sand",   "0",    "5",       "6",      "7",     "8",          "9",
+    "10",       "11",          "12",         "13",     "14",   "15",      "16",     "17",    "18",         "grave",
+    "hole",     "holeSand",    "key",        "shovel", "open", "door",    "tree",   "palm",  "cellarWall", "cryptWall",
+    "hasSword", "hasShield",   "fight",      "fow",    "dead", "starved", "damage", "hunger"};
+const char* const sounds[] = {"unlock",      "empty",   "close", "crunch",   "bite",    "shovel",      "rustle",
+                              "score",       "bonus",   "loot",  "gulp",     "brawl",   "coin",        "sword",
+                              "wear",        "key",     "oneUp", "steps",    "door",    "dungeonLoop", "ahoiLoop",
+                              "mysteryLoop", "sadLoop", "hurt",  "gameOver", "fanfare", "rip",         "shatter",
+                              "woosh",       "torch",   "nom",   "grab",     "dig"};
 
 } // namespace
 

@@ -49,15 +49,11 @@ void quietLog(void*, int, SDL_LogPriority, const char*) {}
 
 } // namespace
 
-SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) {
-    SDL_LogSetOutputFunction(quietLog, nullptr);
-}
+SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) { SDL_LogSetOutputFunction(quietLog, nullptr); }
 
 SdlPlatform::~SdlPlatform() { shutdown(); }
 
-std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) {
-    return std::make_unique<SdlPlatform>(options);
-}
+std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) { return std::make_unique<SdlPlatform>(options); }
 
 // ---------------------------------------------------------------- start-up
 
@@ -384,8 +380,15 @@ void SdlPlatform::drawSprite(Sprite s, int x, int y, bool useKey, int opacity) {
     if (!d) return;
     if (recording()) {
         if (!back_.px.empty())
-            record(DrawCommand{.op = DrawCommand::Blit, .x = x, .y = y, .sprite = s, .version = d->version,
-                               .key = d->key, .angle = d->angle, .opacity = opacity, .useKey = useKey});
+            record(DrawCommand{.op = DrawCommand::Blit,
+                               .x = x,
+                               .y = y,
+                               .sprite = s,
+                               .version = d->version,
+                               .key = d->key,
+                               .angle = d->angle,
+                               .opacity = opacity,
+                               .useKey = useKey});
         return;
     }
     touchSprite(target_);
@@ -452,8 +455,8 @@ bool SdlPlatform::setTarget(Sprite target) {
 void SdlPlatform::fillRect(int x, int y, int width, int height, Rgb colour) {
     if (recording()) {
         if (!back_.px.empty())
-            record(DrawCommand{.op = DrawCommand::Fill, .x = x, .y = y, .w = width, .h = height,
-                               .colour = pixels::pack(colour)});
+            record(DrawCommand{
+                .op = DrawCommand::Fill, .x = x, .y = y, .w = width, .h = height, .colour = pixels::pack(colour)});
         return;
     }
     touchSprite(target_);
@@ -463,8 +466,8 @@ void SdlPlatform::fillRect(int x, int y, int width, int height, Rgb colour) {
 void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
     if (recording()) {
         if (!back_.px.empty())
-            record(DrawCommand{.op = DrawCommand::Outline, .x = x, .y = y, .w = width, .h = height,
-                               .colour = pixels::pack(colour)});
+            record(DrawCommand{
+                .op = DrawCommand::Outline, .x = x, .y = y, .w = width, .h = height, .colour = pixels::pack(colour)});
         return;
     }
     touchSprite(target_);
@@ -489,7 +492,8 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         text_ += pendingKeypadDigit_;
         pendingKeypadDigit_ = 0;
     }
-    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM)) pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
+    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM))
+        pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
 }
 
 void SdlPlatform::takeKeyboardEvents() {

@@ -174,7 +174,7 @@ private:
     bool recording() const { return options_.skipUnchangedFrames && target_ == 0; }
     void record(DrawCommand c);
     void rasterise(const DrawCommand& c);
-    void flushFrame();        // draws what the frame recorded so far into back_
+    void flushFrame();          // draws what the frame recorded so far into back_
     void touchSprite(Sprite s); // before a sprite's pixels or key change
     void present();
     void centreByFrame();
@@ -198,16 +198,16 @@ private:
     bool shownValid_ = false;
     SDL_Surface* lastScreen_ = nullptr;
     int64_t presented_ = 0, flips_ = 0;
-    int centreTries_ = 0; // flips left to wait for the window manager's frame
+    int centreTries_ = 0;               // flips left to wait for the window manager's frame
     std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
     int64_t fakeClock_ = 0;
 
     std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
     Sprite target_ = 0;
 
-    std::string fontPath_;             // registered file, "" for the default font
-    std::vector<FontData> fonts_;      // handle n at n - 1
-    FontData defaultFont_;             // font 0
+    std::string fontPath_;        // registered file, "" for the default font
+    std::vector<FontData> fonts_; // handle n at n - 1
+    FontData defaultFont_;        // font 0
     bool defaultFontTried_ = false;
     std::array<bool, 2> systemFacesTried_{}; // by bold
     std::string systemRegular_, systemBold_;

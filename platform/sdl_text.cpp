@@ -107,7 +107,8 @@ TTF_Font* SdlPlatform::openFace(int em, bool bold, FontSource& source) {
             const std::string regular = options_.fontRoot + family.regular;
             if (!fileExists(regular)) continue;
             file = regular;
-            if (bold && fileExists(options_.fontRoot + family.bold)) file = options_.fontRoot + family.bold, synthetic = false;
+            if (bold && fileExists(options_.fontRoot + family.bold))
+                file = options_.fontRoot + family.bold, synthetic = false;
             source = FontSource::Packaged;
             break;
         }
@@ -179,7 +180,7 @@ SdlPlatform::TextImage SdlPlatform::builtInText(const FontData& font, const std:
         std::string_view g = line[i];
         for (int row = 0; row * (builtin::glyphWidth + 1) < static_cast<int>(g.size()); ++row) {
             for (int col = 0; col < builtin::glyphWidth; ++col) {
-                if (g[static_cast<size_t>(row * (builtin::glyphWidth + 1) + col)] != '#') continue;
+                if (g[static_cast<size_t>(row) * (builtin::glyphWidth + 1) + static_cast<size_t>(col)] != '#') continue;
                 for (int t = 0; t <= thick; ++t) {
                     const int x0 = (static_cast<int>(i) * advance + col + t) * scale;
                     const int y0 = (row + 1) * scale;
@@ -225,7 +226,7 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                 static_cast<size_t>(y) * argb->pitch);
+                                                                static_cast<size_t>(y) * argb->pitch);
             uint8_t* out = image.alpha.data() + static_cast<size_t>(y) * argb->w;
             for (int x = 0; x < argb->w; ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
         }
@@ -247,8 +248,8 @@ void SdlPlatform::drawText(Font f, int x, int y, const std::string& utf8, Rgb co
     if (utf8.empty()) return;
     if (recording()) {
         if (!back_.px.empty())
-            record(DrawCommand{.op = DrawCommand::Text, .x = x, .y = y, .colour = pixels::pack(colour), .font = f,
-                               .text = utf8});
+            record(DrawCommand{
+                .op = DrawCommand::Text, .x = x, .y = y, .colour = pixels::pack(colour), .font = f, .text = utf8});
         return;
     }
     touchSprite(target_);

@@ -151,4 +151,3 @@ TEST(FrameSkip, SkippingChangesNoPresentedImage) {
 
 } // namespace
 } // namespace sw::test
-
