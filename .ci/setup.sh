@@ -4,10 +4,11 @@
 SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SW_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
+    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfontconfig-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-comic-neue
     clang clang-format clang-tidy libclang-rt-14-dev xvfb xdotool x11-utils ccache
+    openbox desktop-file-utils appstream dpkg-dev
 )
 
 sw_install_missing() {

@@ -10,6 +10,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,15 +54,11 @@ void quietLog(void*, int, SDL_LogPriority, const char*) {}
 
 } // namespace
 
-SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) {
-    SDL_LogSetOutputFunction(quietLog, nullptr);
-}
+SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) { SDL_LogSetOutputFunction(quietLog, nullptr); }
 
 SdlPlatform::~SdlPlatform() { shutdown(); }
 
-std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) {
-    return std::make_unique<SdlPlatform>(options);
-}
+std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) { return std::make_unique<SdlPlatform>(options); }
 
 // ---------------------------------------------------------------- start-up
 
@@ -113,7 +110,11 @@ bool SdlPlatform::startSound() {
     if (audioOpen_) return true;
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Opened in exactly the effects' own format (44.1 kHz, 16-bit, mono), so
+    // loading one is reading it: no conversion, and half the memory of a
+    // stereo copy. The game never pans, so mono loses nothing; SDL spreads it
+    // over the speakers on the way out.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -130,17 +131,13 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_HIDDEN);
     if (!window_) return false;
-
-    // Centre the whole window, frame included, on the primary screen.
-    SDL_Rect screen;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetDisplayBounds(0, &screen) == 0 && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
-        int outerW = width + left + right, outerH = height + top + bottom;
-        int x = screen.x + (screen.w - std::min(screen.w, outerW)) / 2 + left;
-        int y = screen.y + (screen.h - std::min(screen.h, outerH)) / 2 + top;
-        SDL_SetWindowPosition(window_, x, y);
-    }
     SDL_ShowWindow(window_);
+    // The frame only exists once the window manager has put it round the
+    // shown window, which may take a few round trips: look now, then on
+    // the next flips for about two seconds.
+    centreTries_ = 120;
+    centredFrame_ = {};
+    centreByFrame();
 
     back_.allocate(width, height);
     backSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(back_.px.data(), width, height, 32, width * 4,
@@ -163,7 +160,33 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
         refreshHz_ = mode.refresh_rate;
     SDL_StartTextInput();
     nextFlip_ = std::chrono::steady_clock::now();
+    shownValid_ = false;
     return true;
+}
+
+// Centres the whole window, frame included, on the primary screen; with a
+// frame taller than the screen the title bar stays on it. A window manager
+// may still be settling its frame, so this runs again whenever the frame's
+// size changes in the first moments, and never after: a window the player
+// has moved stays where they put it.
+void SdlPlatform::centreByFrame() {
+    if (!window_ || centreTries_ <= 0) return;
+    --centreTries_;
+    SDL_PumpEvents();
+    SDL_Rect screen;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetDisplayBounds(0, &screen) != 0 || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0)
+        return;
+    const std::array<int, 4> frame{top, left, bottom, right};
+    if (frame == centredFrame_) return;
+    centredFrame_ = frame;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    int outerW = width + left + right, outerH = height + top + bottom;
+    int x = screen.x + (screen.w - std::min(screen.w, outerW)) / 2 + left;
+    int y = screen.y + (screen.h - std::min(screen.h, outerH)) / 2 + top;
+    SDL_SetWindowPosition(window_, x, y); // the client area's corner: SDL adds the frame back
 }
 
 void SdlPlatform::shutdown() {
@@ -175,12 +198,18 @@ void SdlPlatform::shutdown() {
         audioOpen_ = false;
     }
     sounds_.clear();
+    musicOwner_ = 0;
     keys_.fill(0);
     latch_.reset();
     text_.clear();
     if (backSurface_) SDL_FreeSurface(backSurface_);
     backSurface_ = nullptr;
     back_ = {};
+    frame_.clear();
+    shown_.clear();
+    rasterised_ = 0;
+    shownValid_ = false;
+    lastScreen_ = nullptr;
     sprites_.clear();
     target_ = 0;
     if (window_) SDL_DestroyWindow(window_);
@@ -198,16 +227,74 @@ void SdlPlatform::shutdown() {
 // ---------------------------------------------------------------- screen
 
 void SdlPlatform::clearScreen(Rgb colour) {
+    if (recording()) {
+        if (!back_.px.empty()) record(DrawCommand{.op = DrawCommand::Clear, .colour = pixels::pack(colour)});
+        return;
+    }
+    touchSprite(target_);
     if (pixels::Buffer* t = targetBuffer()) std::fill(t->px.begin(), t->px.end(), pixels::pack(colour));
 }
 
+void SdlPlatform::record(DrawCommand c) { frame_.push_back(std::move(c)); }
+
+void SdlPlatform::rasterise(const DrawCommand& c) {
+    switch (c.op) {
+    case DrawCommand::Clear: std::fill(back_.px.begin(), back_.px.end(), c.colour); break;
+    case DrawCommand::Fill: pixels::fill(back_, c.x, c.y, c.w, c.h, c.colour); break;
+    case DrawCommand::Outline: pixels::outline(back_, c.x, c.y, c.w, c.h, c.colour); break;
+    case DrawCommand::Blit:
+        if (SpriteData* d = spriteData(c.sprite))
+            pixels::rotated(back_, d->image, c.x, c.y, c.angle, c.useKey, c.key, c.opacity);
+        break;
+    case DrawCommand::Text:
+        if (const TextImage* image = textImage(c.font, c.text))
+            pixels::coverage(back_, image->alpha.data(), image->width, image->height, c.x, c.y, c.colour);
+        break;
+    }
+}
+
+void SdlPlatform::flushFrame() {
+    for (; rasterised_ < frame_.size(); ++rasterised_) rasterise(frame_[rasterised_]);
+}
+
+// A recorded draw of a sprite must see the sprite as it was when recorded.
+void SdlPlatform::touchSprite(Sprite s) {
+    SpriteData* d = spriteData(s);
+    if (!d) return;
+    flushFrame();
+    ++d->version;
+}
+
+void SdlPlatform::present() {
+    if (!window_ || !backSurface_) return;
+    // The surface can be replaced by SDL after window changes; ask each time.
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
+    SDL_UpdateWindowSurface(window_);
+    lastScreen_ = screen;
+    ++presented_;
+}
+
 void SdlPlatform::flip() {
-    if (window_ && backSurface_) {
-        // The surface can be replaced by SDL after window changes; ask each time.
-        if (SDL_Surface* screen = SDL_GetWindowSurface(window_)) {
-            SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
-            SDL_UpdateWindowSurface(window_);
-        }
+    ++flips_;
+    if (centreTries_ > 0) centreByFrame();
+    // A frame that starts by clearing the whole screen depends on nothing but
+    // its commands, so the same commands give the image already shown.
+    bool unchanged = options_.skipUnchangedFrames && shownValid_ && rasterised_ == 0 && !frame_.empty() &&
+                     frame_.front().op == DrawCommand::Clear && frame_ == shown_ && window_ &&
+                     SDL_GetWindowSurface(window_) == lastScreen_;
+    if (!unchanged) {
+        flushFrame();
+        present();
+        shown_.swap(frame_);
+        shownValid_ = !shown_.empty() && shown_.front().op == DrawCommand::Clear;
+    }
+    frame_.clear();
+    rasterised_ = 0;
+    if (options_.fixedFlipMs > 0) {
+        fakeClock_ += options_.fixedFlipMs;
+        return;
     }
     if (!options_.paceFlips) return;
     // Nothing here waits for the display, so wait for the next refresh slot
@@ -228,6 +315,7 @@ void SdlPlatform::flip() {
 
 bool SdlPlatform::saveScreenPng(const std::string& path) {
     if (back_.px.empty()) return false;
+    flushFrame();
     Image image;
     image.width = back_.width;
     image.height = back_.height;
@@ -256,8 +344,13 @@ Sprite SdlPlatform::addSprite(pixels::Buffer image) {
     return static_cast<Sprite>(sprites_.size());
 }
 
+std::string SdlPlatform::assetPath(const std::string& path) const {
+    if (options_.assetDir.empty() || path.empty() || path.front() == '/') return path;
+    return options_.assetDir + "/" + path;
+}
+
 Sprite SdlPlatform::loadSprite(const std::string& path) {
-    Image image = decodePng(path);
+    Image image = decodePng(assetPath(path));
     if (image.empty()) return 0;
     pixels::Buffer buffer;
     buffer.allocate(image.width, image.height);
@@ -279,6 +372,7 @@ Sprite SdlPlatform::createSprite(int width, int height) {
 }
 
 void SdlPlatform::setColourKey(Sprite s, Rgb key) {
+    touchSprite(s);
     if (SpriteData* d = spriteData(s)) d->key = pixels::pack(key);
 }
 
@@ -288,8 +382,23 @@ void SdlPlatform::setRotation(Sprite s, int degrees) {
 
 void SdlPlatform::drawSprite(Sprite s, int x, int y, bool useKey, int opacity) {
     SpriteData* d = spriteData(s);
+    if (!d) return;
+    if (recording()) {
+        if (!back_.px.empty())
+            record(DrawCommand{.op = DrawCommand::Blit,
+                               .x = x,
+                               .y = y,
+                               .sprite = s,
+                               .version = d->version,
+                               .key = d->key,
+                               .angle = d->angle,
+                               .opacity = opacity,
+                               .useKey = useKey});
+        return;
+    }
+    touchSprite(target_);
     pixels::Buffer* t = targetBuffer();
-    if (!d || !t) return;
+    if (!t) return;
     pixels::rotated(*t, d->image, x, y, d->angle, useKey, d->key, opacity);
 }
 
@@ -299,6 +408,7 @@ void SdlPlatform::drawKeyed(Sprite s, int x, int y, int opacity) { drawSprite(s,
 
 Sprite SdlPlatform::grabScreen(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide) return 0;
+    flushFrame();
     return addSprite(pixels::grab(back_, x, y, width, height));
 }
 
@@ -315,17 +425,20 @@ int SdlPlatform::spriteHeight(Sprite s) {
 // Freeing the current target sends drawing back to the back buffer, as on
 // every platform, rather than into a sprite that no longer exists.
 void SdlPlatform::freeSprite(Sprite s) {
+    touchSprite(s);
     if (!spriteData(s)) return;
     sprites_[static_cast<size_t>(s - 1)].reset();
     if (target_ == s) target_ = 0;
 }
 
 void SdlPlatform::freeAllSprites() {
+    flushFrame();
     for (auto& d : sprites_) d.reset();
     target_ = 0;
 }
 
-bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) const {
+bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) {
+    flushFrame();
     const pixels::Buffer* b = &back_;
     if (target != 0) {
         if (target < 0 || target > static_cast<Sprite>(sprites_.size()) || !sprites_[target - 1]) return false;
@@ -350,10 +463,24 @@ bool SdlPlatform::setTarget(Sprite target) {
 }
 
 void SdlPlatform::fillRect(int x, int y, int width, int height, Rgb colour) {
+    if (recording()) {
+        if (!back_.px.empty())
+            record(DrawCommand{
+                .op = DrawCommand::Fill, .x = x, .y = y, .w = width, .h = height, .colour = pixels::pack(colour)});
+        return;
+    }
+    touchSprite(target_);
     if (pixels::Buffer* t = targetBuffer()) pixels::fill(*t, x, y, width, height, pixels::pack(colour));
 }
 
 void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
+    if (recording()) {
+        if (!back_.px.empty())
+            record(DrawCommand{
+                .op = DrawCommand::Outline, .x = x, .y = y, .w = width, .h = height, .colour = pixels::pack(colour)});
+        return;
+    }
+    touchSprite(target_);
     if (pixels::Buffer* t = targetBuffer()) pixels::outline(*t, x, y, width, height, pixels::pack(colour));
 }
 
@@ -375,7 +502,8 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         text_ += pendingKeypadDigit_;
         pendingKeypadDigit_ = 0;
     }
-    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM)) pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
+    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM))
+        pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
 }
 
 void SdlPlatform::takeKeyboardEvents() {
@@ -417,6 +545,17 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
         pause(waitMs);
         return WindowEvent::None;
     }
+    // A test's standing clock cannot be waited on: an empty wait moves it on
+    // by the wait, as on the headless platform.
+    if (options_.fixedFlipMs > 0) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            const WindowEvent got = translateEvent(&e);
+            if (got != WindowEvent::None) return got;
+        }
+        fakeClock_ += std::max(waitMs, 0);
+        return WindowEvent::None;
+    }
     // Timed on clock(), so a wait that ends empty has lasted waitMs on the
     // clock the game reads, not on SDL's own.
     const int64_t deadline = int64_t{clock()} + std::max(waitMs, 0);
@@ -428,20 +567,31 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
             if (left > 0) continue; // SDL's milliseconds may end a little before ours
             return WindowEvent::None;
         }
-        switch (e.type) {
-        case SDL_QUIT: return WindowEvent::CloseWindow;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
-            return WindowEvent::Other;
-        case SDL_MOUSEBUTTONUP:
-            return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;
-        default:
-            if (e.type >= SDL_KEYDOWN && e.type < SDL_MOUSEMOTION) {
-                absorbKeyboardEvent(&e);
-                continue; // keys are read through the keyboard, not as the frame's event
-            }
-            return WindowEvent::Other;
+        const WindowEvent got = translateEvent(&e);
+        if (got != WindowEvent::None) return got;
+    }
+}
+
+// The frame's event for an SDL event; None for keys, which are read through
+// the keyboard instead.
+WindowEvent SdlPlatform::translateEvent(const void* sdlEvent) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (e.type) {
+    case SDL_QUIT: return WindowEvent::CloseWindow;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
+        // What was on screen may be gone: the next frame is shown in full.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            shownValid_ = false;
+        return WindowEvent::Other;
+    case SDL_MOUSEBUTTONUP:
+        return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;
+    default:
+        if (e.type >= SDL_KEYDOWN && e.type < SDL_MOUSEMOTION) {
+            absorbKeyboardEvent(&e);
+            return WindowEvent::None; // keys are read through the keyboard, not as the frame's event
         }
+        return WindowEvent::Other;
     }
 }
 
@@ -459,34 +609,64 @@ void SdlPlatform::mousePosition(int& x, int& y) {
 const SdlPlatform::SoundData* SdlPlatform::soundData(Sound s) const {
     if (!audioOpen_ || s <= 0 || s > static_cast<Sound>(sounds_.size())) return nullptr;
     const SoundData& d = sounds_[static_cast<size_t>(s - 1)];
-    return d.chunk ? &d : nullptr;
+    return d.chunk || d.music ? &d : nullptr;
 }
+
+namespace {
+
+// The music loops run for minutes: they are streamed from their files rather
+// than held decoded. Only one plays at a time, which is all the mixer's
+// music stream offers.
+bool isLoopFile(const std::string& path) {
+    constexpr std::string_view suffix = "Loop.wav";
+    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
 
 Sound SdlPlatform::loadSound(const std::string& path) {
     if (!audioOpen_) return 0;
+    const std::string file = assetPath(path);
+    if (isLoopFile(file)) {
+        // The mixer opens a stream itself; only a regular file is handed to it.
+        if (!isReadableRegularFile(file)) return 0;
+        Mix_Music* music = Mix_LoadMUS(file.c_str());
+        if (!music) return 0;
+        sounds_.push_back(SoundData{nullptr, music, -1, 100});
+        return static_cast<Sound>(sounds_.size());
+    }
     // Read by us, so that only a regular file of a sane size reaches the mixer.
     std::vector<uint8_t> bytes;
-    if (!readRegularFile(path, bytes, maxSoundFileBytes) || bytes.empty()) return 0;
+    if (!readRegularFile(file, bytes, maxSoundFileBytes) || bytes.empty()) return 0;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!chunk) return 0;
     if (reserved_ + 1 + voiceChannels > channels_) channels_ = Mix_AllocateChannels(reserved_ + 1 + voiceChannels);
     int channel = reserved_++;
     Mix_ReserveChannels(reserved_);
     Mix_Volume(channel, MIX_MAX_VOLUME);
-    sounds_.push_back(SoundData{chunk, channel});
+    sounds_.push_back(SoundData{chunk, nullptr, channel, 100});
     return static_cast<Sound>(sounds_.size());
 }
 
+void SdlPlatform::startMusic(Sound s, int volume, int loops) {
+    SoundData& d = sounds_[static_cast<size_t>(s - 1)];
+    d.volume = std::clamp(volume, 0, 100);
+    Mix_VolumeMusic(mixVolume(d.volume)); // before it starts, so no loud first samples
+    musicOwner_ = Mix_PlayMusic(d.music, loops) == 0 ? s : 0;
+}
+
 void SdlPlatform::play(Sound s) {
-    if (const SoundData* d = soundData(s)) {
-        Mix_Volume(d->channel, MIX_MAX_VOLUME);
-        Mix_PlayChannel(d->channel, d->chunk, 0);
-    }
+    const SoundData* d = soundData(s);
+    if (!d) return;
+    if (d->music) return startMusic(s, 100, 1);
+    Mix_Volume(d->channel, MIX_MAX_VOLUME);
+    Mix_PlayChannel(d->channel, d->chunk, 0);
 }
 
 void SdlPlatform::playVoice(Sound s, int volume) {
     const SoundData* d = soundData(s);
     if (!d) return;
+    if (d->music) return startMusic(s, volume, 1); // a stream has one voice
     for (int ch = reserved_; ch < channels_; ++ch) {
         if (Mix_Playing(ch)) continue;
         Mix_Volume(ch, mixVolume(volume)); // before it starts, so no loud first samples
@@ -496,19 +676,34 @@ void SdlPlatform::playVoice(Sound s, int volume) {
 }
 
 void SdlPlatform::playLooped(Sound s, int volume) {
-    if (const SoundData* d = soundData(s)) {
-        Mix_Volume(d->channel, mixVolume(volume));
-        Mix_PlayChannel(d->channel, d->chunk, -1);
-    }
+    const SoundData* d = soundData(s);
+    if (!d) return;
+    if (d->music) return startMusic(s, volume, -1);
+    Mix_Volume(d->channel, mixVolume(volume));
+    Mix_PlayChannel(d->channel, d->chunk, -1);
 }
 
 void SdlPlatform::setVolume(Sound s, int volume) {
-    if (const SoundData* d = soundData(s)) Mix_Volume(d->channel, mixVolume(volume));
+    const SoundData* d = soundData(s);
+    if (!d) return;
+    if (!d->music) {
+        Mix_Volume(d->channel, mixVolume(volume));
+        return;
+    }
+    sounds_[static_cast<size_t>(s - 1)].volume = std::clamp(volume, 0, 100);
+    if (musicOwner_ == s) Mix_VolumeMusic(mixVolume(volume));
 }
 
 void SdlPlatform::stop(Sound s) {
     const SoundData* d = soundData(s);
     if (!d) return;
+    if (d->music) {
+        if (musicOwner_ == s) {
+            Mix_HaltMusic();
+            musicOwner_ = 0;
+        }
+        return;
+    }
     Mix_HaltChannel(d->channel);
     for (int ch = reserved_; ch < channels_; ++ch)
         if (Mix_Playing(ch) && Mix_GetChunk(ch) == d->chunk) Mix_HaltChannel(ch);
@@ -517,9 +712,14 @@ void SdlPlatform::stop(Sound s) {
 bool SdlPlatform::isLoaded(Sound s) { return soundData(s) != nullptr; }
 
 void SdlPlatform::freeAllSounds() {
-    if (audioOpen_) Mix_HaltChannel(-1);
+    if (audioOpen_) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
+    musicOwner_ = 0;
     for (SoundData& d : sounds_) {
         if (d.chunk) Mix_FreeChunk(d.chunk);
+        if (d.music) Mix_FreeMusic(d.music);
         d = SoundData{};
     }
     reserved_ = 0;
@@ -528,17 +728,30 @@ void SdlPlatform::freeAllSounds() {
 
 int SdlPlatform::channelVolume(Sound s) const {
     const SoundData* d = soundData(s);
-    return d ? Mix_Volume(d->channel, -1) : -1;
+    if (!d) return -1;
+    return d->music ? mixVolume(d->volume) : Mix_Volume(d->channel, -1);
 }
 
 bool SdlPlatform::channelPlaying(Sound s) const {
     const SoundData* d = soundData(s);
-    return d && Mix_Playing(d->channel) != 0;
+    if (!d) return false;
+    return d->music ? musicOwner_ == s && Mix_PlayingMusic() != 0 : Mix_Playing(d->channel) != 0;
+}
+
+int64_t SdlPlatform::effectBytes(Sound s) const {
+    const SoundData* d = soundData(s);
+    return d && d->chunk ? static_cast<int64_t>(d->chunk->alen) : -1;
+}
+
+bool SdlPlatform::streamed(Sound s) const {
+    const SoundData* d = soundData(s);
+    return d && d->music;
 }
 
 // ---------------------------------------------------------------- clock
 
 int32_t SdlPlatform::clock() {
+    if (options_.fixedFlipMs > 0) return static_cast<int32_t>(fakeClock_);
     auto now = std::chrono::steady_clock::now();
     if (!clockStarted_) {
         clockStarted_ = true;
@@ -548,6 +761,10 @@ int32_t SdlPlatform::clock() {
 }
 
 void SdlPlatform::pause(int ms) {
+    if (options_.fixedFlipMs > 0) {
+        fakeClock_ += std::max(ms, 0);
+        return;
+    }
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -19,11 +19,26 @@ struct SDL_Window;
 struct SDL_Surface;
 struct _TTF_Font;
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace sw {
 
 struct SdlOptions {
     bool paceFlips = true; // pace flips to the refresh rate where the driver does not
+    // A frame whose draw commands equal those already on screen is neither
+    // rasterised nor presented; the flip still keeps its pacing.
+    bool skipUnchangedFrames = true;
+    // Folder that relative asset paths (sprites, sounds, the font file) are
+    // read from; "" is the working folder.
+    std::string assetDir{};
+    // Tests: a root prepended to the packaged fallback font paths and a
+    // fontconfig file to search with instead of the system's, so a machine
+    // without fonts can be staged.
+    std::string fontRoot{};
+    std::string fontconfigFile{};
+    // Tests: when > 0 the clock stands still except that every flip moves it
+    // on by this much, and nothing sleeps.
+    int fixedFlipMs = 0;
 };
 
 class SdlPlatform final : public Platform {
@@ -88,7 +103,7 @@ public:
 
     // --- for tests and benchmarks; the game never sees these ------------
     // A pixel of the back buffer (0) or of a sprite; false outside it.
-    bool readPixel(Sprite target, int x, int y, Rgb& out) const;
+    bool readPixel(Sprite target, int x, int y, Rgb& out);
     int verticalDpi();
     int fontEm(Font f) { return fontData(f).em; } // pixels the font was opened at
     int refreshRate() const { return refreshHz_; }
@@ -96,16 +111,41 @@ public:
     // Mixer volume 0..128 of a sound's own channel, -1 when it has none.
     int channelVolume(Sound s) const;
     bool channelPlaying(Sound s) const;
+    // Bytes of a loaded effect's samples; -1 for a streamed loop or no sound.
+    int64_t effectBytes(Sound s) const;
+    bool streamed(Sound s) const;
+    // Frames flip() has rasterised and presented, and flips in all.
+    int64_t presentedFrames() const { return presented_; }
+    int64_t flips() const { return flips_; }
+    // Which of the fallbacks the fonts came from.
+    enum class FontSource { File, Packaged, Fontconfig, BuiltIn };
+    FontSource fontSource(Font f) { return fontData(f).source; }
 
 private:
     struct SpriteData {
         pixels::Buffer image;
         uint32_t key = 0;
         int angle = 0;
+        uint32_t version = 0; // bumped by every change of pixels or key
     };
     struct FontData {
-        _TTF_Font* ttf = nullptr;
-        int em = 0; // pixel height of the em square: what textHeight reports
+        _TTF_Font* ttf = nullptr; // null: the built-in font
+        int em = 0;               // pixel height of the em square
+        bool bold = false;
+        FontSource source = FontSource::BuiltIn;
+    };
+    // One drawing on the back buffer, as recorded for the frame.
+    struct DrawCommand {
+        enum Op : uint8_t { Clear, Blit, Fill, Outline, Text } op = Clear;
+        int x = 0, y = 0, w = 0, h = 0;
+        uint32_t colour = 0;
+        Sprite sprite = 0;
+        uint32_t version = 0, key = 0;
+        int angle = 0, opacity = 255;
+        bool useKey = false;
+        Font font = 0;
+        std::string text{};
+        bool operator==(const DrawCommand&) const = default;
     };
     struct TextImage {
         int width = 0, height = 0;
@@ -113,7 +153,9 @@ private:
     };
     struct SoundData {
         Mix_Chunk* chunk = nullptr;
-        int channel = -1; // reserved for play, playLooped, setVolume and stop
+        _Mix_Music* music = nullptr; // a loop, streamed from its file
+        int channel = -1;            // reserved for play, playLooped, setVolume and stop
+        int volume = 100;            // of a loop, kept while another one plays
     };
 
     bool startVideo();
@@ -125,8 +167,20 @@ private:
     const TextImage* textImage(Font f, const std::string& utf8);
     void takeKeyboardEvents();
     void absorbKeyboardEvent(const void* sdlEvent);
+    WindowEvent translateEvent(const void* sdlEvent);
     const SoundData* soundData(Sound s) const;
+    void startMusic(Sound s, int volume, int loops);
     void closeFonts();
+    std::string assetPath(const std::string& path) const;
+    bool recording() const { return options_.skipUnchangedFrames && target_ == 0; }
+    void record(DrawCommand c);
+    void rasterise(const DrawCommand& c);
+    void flushFrame();          // draws what the frame recorded so far into back_
+    void touchSprite(Sprite s); // before a sprite's pixels or key change
+    void present();
+    void centreByFrame();
+    TextImage builtInText(const FontData& font, const std::string& utf8) const;
+    _TTF_Font* openFace(int em, bool bold, FontSource& source);
 
     SdlOptions options_;
     bool videoStarted_ = false;
@@ -139,14 +193,25 @@ private:
     pixels::Buffer back_;
     int refreshHz_ = 60;
     std::chrono::steady_clock::time_point nextFlip_{};
+    std::vector<DrawCommand> frame_; // since the last flip
+    size_t rasterised_ = 0;          // of frame_, already in back_
+    std::vector<DrawCommand> shown_; // of the frame on screen
+    bool shownValid_ = false;
+    SDL_Surface* lastScreen_ = nullptr;
+    int64_t presented_ = 0, flips_ = 0;
+    int centreTries_ = 0;               // flips left to wait for the window manager's frame
+    std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
+    int64_t fakeClock_ = 0;
 
     std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
     Sprite target_ = 0;
 
-    std::string fontPath_;             // registered file, "" for the default font
-    std::vector<FontData> fonts_;      // handle n at n - 1
-    FontData defaultFont_;             // font 0
+    std::string fontPath_;        // registered file, "" for the default font
+    std::vector<FontData> fonts_; // handle n at n - 1
+    FontData defaultFont_;        // font 0
     bool defaultFontTried_ = false;
+    std::array<bool, 2> systemFacesTried_{}; // by bold
+    std::string systemRegular_, systemBold_;
     static constexpr size_t textCacheSize = 256;
     std::list<std::pair<std::string, TextImage>> textCache_; // most recent first
     std::unordered_map<std::string, std::list<std::pair<std::string, TextImage>>::iterator> textIndex_;
@@ -157,6 +222,7 @@ private:
     char pendingKeypadDigit_ = 0;
 
     std::vector<SoundData> sounds_; // handle n at n - 1
+    Sound musicOwner_ = 0;          // the loop the music stream was last started with
     int channels_ = 0;
     int reserved_ = 0;
 

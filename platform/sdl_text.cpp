@@ -1,22 +1,28 @@
 // Fonts and text for the SDL platform: TrueType through SDL_ttf, rendered
 // anti-aliased once per (font, text) into a coverage mask and composited by
-// the CPU pipeline in any colour.
+// the CPU pipeline in any colour. A face is looked for in turn in the game's
+// font file, the packaged fallback families, any scalable font fontconfig
+// knows, and last in the small pixel font built into the game, so text is
+// drawn on every machine.
+#include "platform/builtin_font.h"
 #include "platform/default_font.h"
 #include "platform/regular_file.h"
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace sw {
 namespace {
 
-bool fileExists(const char* path) {
+bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
@@ -38,7 +44,8 @@ int SdlPlatform::verticalDpi() {
     return dpi_;
 }
 
-bool SdlPlatform::registerFont(const std::string& path) {
+bool SdlPlatform::registerFont(const std::string& relative) {
+    const std::string path = assetPath(relative);
     // SDL_ttf opens the path itself; only a regular file is handed to it.
     if (!isReadableRegularFile(path) || !startTtf(ttfStarted_)) return false;
     TTF_Font* probe = TTF_OpenFont(path.c_str(), 12);
@@ -48,34 +55,93 @@ bool SdlPlatform::registerFont(const std::string& path) {
     return true;
 }
 
-// Opens the registered file, or the first installed default family. A bold
-// face file is preferred to synthetic bold, which does not widen the text.
-static TTF_Font* openFace(const std::string& registered, int em, bool bold) {
-    const char* file = nullptr;
+namespace {
+
+// The scalable face fontconfig ranks first for the weight; "" when it knows
+// none. A test can hand it a configuration of its own.
+std::string fontconfigFace(const std::string& configFile, bool bold) {
+    FcConfig* config = nullptr;
+    if (configFile.empty()) {
+        config = FcInitLoadConfigAndFonts();
+    } else if ((config = FcConfigCreate()) != nullptr) {
+        if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcFalse) ||
+            !FcConfigBuildFonts(config)) {
+            FcConfigDestroy(config);
+            config = nullptr;
+        }
+    }
+    if (!config) return "";
+    std::string found;
+    FcPattern* want = FcPatternCreate();
+    FcPatternAddBool(want, FC_SCALABLE, FcTrue);
+    FcPatternAddInteger(want, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(config, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(config, want, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < set->nfont && found.empty(); ++i) {
+            FcBool scalable = FcFalse;
+            FcChar8* file = nullptr;
+            if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
+                FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+                found = reinterpret_cast<const char*>(file);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(want);
+    FcConfigDestroy(config);
+    return found;
+}
+
+} // namespace
+
+// The registered file; else the first installed fallback family, preferring
+// its bold file to synthetic bold, which does not widen the text; else
+// whatever scalable face the system has. Null: the built-in font.
+TTF_Font* SdlPlatform::openFace(int em, bool bold, FontSource& source) {
+    std::string file;
     bool synthetic = bold;
-    if (!registered.empty()) {
-        if (!isReadableRegularFile(registered)) return nullptr;
-        file = registered.c_str();
+    if (!fontPath_.empty()) {
+        if (!isReadableRegularFile(fontPath_)) return nullptr;
+        file = fontPath_;
+        source = FontSource::File;
     } else {
         for (const FontFamilyFiles& family : defaultFontCandidates) {
-            if (!fileExists(family.regular)) continue;
-            file = family.regular;
-            if (bold && fileExists(family.bold)) file = family.bold, synthetic = false;
+            const std::string regular = options_.fontRoot + family.regular;
+            if (!fileExists(regular)) continue;
+            file = regular;
+            if (bold && fileExists(options_.fontRoot + family.bold))
+                file = options_.fontRoot + family.bold, synthetic = false;
+            source = FontSource::Packaged;
             break;
         }
     }
-    if (!file) return nullptr;
-    TTF_Font* f = TTF_OpenFont(file, em); // at SDL_ttf's 72 DPI, points are pixels
+    if (file.empty()) {
+        std::string& face = bold ? systemBold_ : systemRegular_;
+        if (!systemFacesTried_[bold]) {
+            systemFacesTried_[bold] = true;
+            face = fontconfigFace(options_.fontconfigFile, bold);
+        }
+        file = face;
+        source = FontSource::Fontconfig;
+    }
+    if (file.empty()) {
+        source = FontSource::BuiltIn;
+        return nullptr;
+    }
+    TTF_Font* f = TTF_OpenFont(file.c_str(), em); // at SDL_ttf's 72 DPI, points are pixels
+    if (!f) source = FontSource::BuiltIn;
     if (f && synthetic) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     return f;
 }
 
 Font SdlPlatform::createFont(int points, bool bold) {
-    if (points <= 0 || !startTtf(ttfStarted_)) return 0;
-    int em = std::max(1, static_cast<int>(std::nearbyint(points * verticalDpi() / 72.0)));
-    TTF_Font* f = openFace(fontPath_, em, bold);
-    if (!f) return 0;
-    fonts_.push_back(FontData{f, em});
+    if (points <= 0) return 0;
+    FontData font;
+    font.em = std::max(1, static_cast<int>(std::nearbyint(points * verticalDpi() / 72.0)));
+    font.bold = bold;
+    if (startTtf(ttfStarted_)) font.ttf = openFace(font.em, bold, font.source);
+    fonts_.push_back(font);
     return static_cast<Font>(fonts_.size());
 }
 
@@ -84,9 +150,50 @@ const SdlPlatform::FontData& SdlPlatform::fontData(Font f) {
     if (!defaultFontTried_) {
         defaultFontTried_ = true;
         defaultFont_.em = static_cast<int>(std::nearbyint(defaultFontPoints * verticalDpi() / 72.0));
-        if (startTtf(ttfStarted_)) defaultFont_.ttf = openFace("", defaultFont_.em, false);
+        const std::string registered = std::exchange(fontPath_, std::string());
+        if (startTtf(ttfStarted_)) defaultFont_.ttf = openFace(defaultFont_.em, false, defaultFont_.source);
+        fontPath_ = registered;
     }
     return defaultFont_;
+}
+
+namespace {
+
+// Built-in glyphs are scaled by whole pixels: nine rows plus a row of
+// leading above make a line of about the em height.
+int builtInScale(int em) { return std::max(1, (em + 5) / 10); }
+constexpr int builtInLine = builtin::glyphRows + 1;
+
+} // namespace
+
+SdlPlatform::TextImage SdlPlatform::builtInText(const FontData& font, const std::string& utf8) const {
+    const int scale = builtInScale(font.em);
+    const int thick = font.bold ? 1 : 0; // bold: every stroke one grid column wider
+    const int advance = builtin::glyphWidth + 1 + thick;
+    std::vector<std::string_view> line;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) == 0x80) continue; // the tail of a character already counted
+        line.push_back(c >= 32 && c < 127 ? builtin::glyphs[c - 32] : builtin::glyphs['?' - 32]);
+    }
+    TextImage image;
+    image.width = static_cast<int>(line.size()) * advance * scale;
+    image.height = builtInLine * scale;
+    image.alpha.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    for (size_t i = 0; i < line.size(); ++i) {
+        std::string_view g = line[i];
+        for (int row = 0; row * (builtin::glyphWidth + 1) < static_cast<int>(g.size()); ++row) {
+            for (int col = 0; col < builtin::glyphWidth; ++col) {
+                if (g[static_cast<size_t>(row) * (builtin::glyphWidth + 1) + static_cast<size_t>(col)] != '#') continue;
+                for (int t = 0; t <= thick; ++t) {
+                    const int x0 = (static_cast<int>(i) * advance + col + t) * scale;
+                    const int y0 = (row + 1) * scale;
+                    for (int y = y0; y < y0 + scale; ++y)
+                        std::fill_n(image.alpha.begin() + static_cast<ptrdiff_t>(y) * image.width + x0, scale, 255);
+                }
+            }
+        }
+    }
+    return image;
 }
 
 const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& utf8) {
@@ -101,8 +208,16 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
     // A text that cannot be rendered is cached empty too, so a frame does not
     // retry it every time.
     const FontData& font = fontData(f);
-    SDL_Surface* rendered =
-        font.ttf ? TTF_RenderUTF8_Blended(font.ttf, utf8.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+    if (!font.ttf) {
+        textCache_.emplace_front(key, builtInText(font, utf8));
+        textIndex_[key] = textCache_.begin();
+        if (textCache_.size() > textCacheSize) {
+            textIndex_.erase(textCache_.back().first);
+            textCache_.pop_back();
+        }
+        return &textCache_.front().second;
+    }
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(font.ttf, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     SDL_Surface* argb = !rendered || rendered->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? rendered
                             : SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -114,7 +229,7 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                 static_cast<size_t>(y) * argb->pitch);
+                                                                static_cast<size_t>(y) * argb->pitch);
             uint8_t* out = image.alpha.data() + static_cast<size_t>(y) * argb->w;
             for (int x = 0; x < argb->w; ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
         }
@@ -134,6 +249,13 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
 
 void SdlPlatform::drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) {
     if (utf8.empty()) return;
+    if (recording()) {
+        if (!back_.px.empty())
+            record(DrawCommand{
+                .op = DrawCommand::Text, .x = x, .y = y, .colour = pixels::pack(colour), .font = f, .text = utf8});
+        return;
+    }
+    touchSprite(target_);
     pixels::Buffer* t = targetBuffer();
     if (!t) return;
     if (const TextImage* image = textImage(f, utf8))
@@ -151,7 +273,7 @@ int SdlPlatform::textWidth(Font f, const std::string& utf8) {
 int SdlPlatform::textHeight(Font f, const std::string& utf8) {
     if (utf8.empty()) return 0;
     const FontData& font = fontData(f);
-    return font.ttf ? TTF_FontHeight(font.ttf) : font.em;
+    return font.ttf ? TTF_FontHeight(font.ttf) : builtInLine * builtInScale(font.em);
 }
 
 void SdlPlatform::closeFonts() {
@@ -163,6 +285,7 @@ void SdlPlatform::closeFonts() {
     if (defaultFont_.ttf) TTF_CloseFont(defaultFont_.ttf);
     defaultFont_ = FontData{};
     defaultFontTried_ = false;
+    systemFacesTried_ = {};
     if (ttfStarted_) TTF_Quit();
     ttfStarted_ = false;
 }

@@ -1,8 +1,49 @@
 #include "platform/sdl_platform.h"
 #include "shell/startup.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An installed game finds its assets in <prefix>/share/saltwhistles beside
+// its own bin/ and keeps the player's records in their data folder, which
+// becomes the working folder. Run from a build, everything stays in the
+// working folder, as ./play.sh sets it up.
+sw::SdlOptions chooseFolders() {
+    sw::SdlOptions options;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return options;
+    const fs::path data = exe.parent_path().parent_path() / "share" / "saltwhistles";
+    if (!fs::is_directory(data / "GRAPHICS", ec)) return options;
+    options.assetDir = data.string();
+
+    fs::path records;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') {
+        records = xdg;
+    } else if (home && home[0] == '/') {
+        records = fs::path(home) / ".local" / "share";
+    } else {
+        return options; // nowhere of the player's own: the records go where the game was started
+    }
+    records /= "saltwhistles";
+    fs::create_directories(records, ec);
+    if (!ec && chdir(records.c_str()) != 0) return options;
+    return options;
+}
+
+} // namespace
+
 int main() {
-    auto runtime = sw::makeSdlPlatform();
+    auto runtime = sw::makeSdlPlatform(chooseFolders());
     sw::setPlatform(runtime.get());
     sw::runProgram();
 }

@@ -1,6 +1,9 @@
 // artc: turns a pixel-art text file into an 80 x 80 PNG.
 //
-//   artc PALETTE ART OUT.png
+//   artc PALETTE ART OUT.png           the game's sprite, keyed
+//   artc PALETTE ART OUT.png SIZE      a SIZE x SIZE desktop icon: the key
+//                                      made transparent, each output pixel
+//                                      the area average of the art under it
 //
 // The palette file maps one character to one colour ("k 20 16 24"); every
 // sprite of the game shares it, so the whole pack keeps one set of colours.
@@ -108,13 +111,46 @@ double noiseAt(const Noise& n, int x, int y) {
     return smooth * (1 - n.jitter) + white * n.jitter;
 }
 
+// Resamples the tile to size x size by area, key pixels counting as fully
+// transparent; colours are averaged by coverage so edges do not darken.
+sw::Image iconOf(const sw::Image& tile, Rgb key, int size) {
+    sw::Image icon;
+    icon.width = icon.height = size;
+    icon.rgba.assign(size_t(size) * size * 4, 0);
+    const double step = double(tile.width) / size;
+    for (int oy = 0; oy < size; ++oy) {
+        for (int ox = 0; ox < size; ++ox) {
+            double sum[3] = {0, 0, 0}, covered = 0, area = 0;
+            const double x0 = ox * step, x1 = x0 + step, y0 = oy * step, y1 = y0 + step;
+            for (int y = int(y0); y < int(std::ceil(y1)) && y < tile.height; ++y) {
+                const double wy = std::min(y1, y + 1.0) - std::max(y0, double(y));
+                for (int x = int(x0); x < int(std::ceil(x1)) && x < tile.width; ++x) {
+                    const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, double(x)));
+                    const uint8_t* px = &tile.rgba[(size_t(y) * tile.width + size_t(x)) * 4];
+                    area += w;
+                    if (px[0] == key.r && px[1] == key.g && px[2] == key.b) continue;
+                    for (int c = 0; c < 3; ++c) sum[c] += w * px[c];
+                    covered += w;
+                }
+            }
+            uint8_t* out = &icon.rgba[(size_t(oy) * size + size_t(ox)) * 4];
+            if (covered > 0)
+                for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::lround(sum[c] / covered));
+            out[3] = uint8_t(std::lround(255.0 * covered / area));
+        }
+    }
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: artc PALETTE ART OUT.png\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: artc PALETTE ART OUT.png [SIZE]\n");
         return 2;
     }
+    const int iconSize = argc == 5 ? std::atoi(argv[4]) : 0;
+    if (argc == 5 && (iconSize < 1 || iconSize > 1024)) fail(argv[4], "SIZE is 1..1024");
     const std::string artPath = argv[2];
     std::map<char, Rgb> palette = readPalette(argv[1]);
 
@@ -213,6 +249,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (iconSize > 0) image = iconOf(image, key, iconSize);
     if (!sw::encodePng(argv[3], image)) fail(argv[3], "cannot write");
     return 0;
 }

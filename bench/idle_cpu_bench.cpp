@@ -1,0 +1,162 @@
+// CPU time of standing still: the game on a Forest level with four Foes in
+// view (music playing, Foes wiggling, frames as the play loop makes them:
+// renderFrame, flip, one window event with a wait of at most 16 ms) against
+// a bare SDL loop presenting black frames at the same rate. Both run side by
+// side as child processes for the same time on the real SDL platform:
+//   idle_cpu_bench [SECONDS]        (default 30)
+// It prints each one's user + system CPU time, frames and the ratio.
+#include "levels/catalogue.h"
+#include "levels/enter_level.h"
+#include "levels/generate.h"
+#include "levels/world_model.h"
+#include "platform/random.h"
+#include "platform/sdl_platform.h"
+#include "presentation/frame.h"
+#include "records/ladder.h"
+#include "shell/assets.h"
+
+#include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames shown, written to the pipe for the parent.
+void report(int fd, long frames) {
+    if (write(fd, &frames, sizeof frames) != static_cast<ssize_t>(sizeof frames)) _exit(3);
+}
+
+int runGame(int seconds, int fd) {
+    using namespace sw;
+    SdlOptions options;
+    options.assetDir = SW_RUN_DIR;
+    SdlPlatform sdl(options);
+    setPlatform(&sdl);
+    seedRandom(7);
+    resetWorld();
+    buildFreshLadder();
+    createFonts();
+    if (!sdl.startKeyboard() || !sdl.startSprites() || !sdl.openWindow(1024, 768, windowTitle)) return 1;
+    loadAssets();
+    game.playMode = Casual;
+    game.levelSize = {0, 50, 50, 50, 50};
+    game.lives = 3;
+    game.energy = 250;
+    game.levelNumber = 3;
+    game.levelKind = Forest;
+    game.levelSize[Forest] = 200;
+    generateLevel();
+    Entity* player = nullptr;
+    for (Entity& e : entities)
+        if (e.kind == Player) player = &e;
+    if (!player) return 1;
+    player->marked = 1;
+    const int around[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {2, 1}};
+    int placed = 0;
+    for (Entity& e : entities)
+        if (e.kind == Foe && placed < 4)
+            e.x = player->x + around[placed][0], e.y = player->y + around[placed][1], ++placed;
+    enterLevel();
+
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    long frames = 0;
+    while (Clock::now() < end) {
+        renderFrame();
+        sdl.flip();
+        sdl.pollKeyboard();
+        sdl.nextEvent(16);
+        ++frames;
+    }
+    std::printf("  game: %lld of %ld frames drawn and presented\n", static_cast<long long>(sdl.presentedFrames()),
+                frames);
+    std::fflush(stdout);
+    report(fd, frames);
+    sdl.shutdown();
+    setPlatform(nullptr);
+    return 0;
+}
+
+int runBare(int seconds, int fd) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
+    if (!window) return 1;
+    SDL_DisplayMode mode;
+    int hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 24 ? mode.refresh_rate : 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    auto next = Clock::now();
+    long frames = 0;
+    while (Clock::now() < end) {
+        SDL_Surface* screen = SDL_GetWindowSurface(window);
+        SDL_FillRect(screen, nullptr, 0);
+        SDL_UpdateWindowSurface(window);
+        next += period;
+        std::this_thread::sleep_until(next);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {}
+        ++frames;
+    }
+    report(fd, frames);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+Child start(bool game, int seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        _exit(game ? runGame(seconds, fds[1]) : runBare(seconds, fds[1]));
+    }
+    close(fds[1]);
+    return Child{pid, fds[0]};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::printf("standing still for %d s, game and bare side by side\n", seconds);
+    std::fflush(stdout);
+    Child children[2] = {start(true, seconds), start(false, seconds)};
+    double cpu[2] = {0, 0};
+    long frames[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        if (read(children[k].fd, &frames[k], sizeof frames[k]) != static_cast<ssize_t>(sizeof frames[k])) frames[k] = 0;
+        close(children[k].fd);
+        int status = 0;
+        rusage usage{};
+        wait4(children[k].pid, &status, 0, &usage);
+        cpu[k] = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || frames[k] == 0) {
+            std::fprintf(stderr, "idle_cpu_bench: the %s did not run\n", k == 0 ? "game" : "bare loop");
+            return 1;
+        }
+    }
+    std::printf("  game: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[0], frames[0],
+                static_cast<double>(frames[0]) / seconds);
+    std::printf("  bare: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[1], frames[1],
+                static_cast<double>(frames[1]) / seconds);
+    std::printf("  game / bare CPU: %.2f (goal <= 1.5)\n", cpu[0] / cpu[1]);
+    return 0;
+}

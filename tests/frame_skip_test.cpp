@@ -1,0 +1,153 @@
+// Frames whose drawing equals what is on screen are neither rasterised nor
+// presented. What a player sees must not change: a scripted minute of play
+// (Foes wiggling, a shake, a hurt flash, a step, a message box wait) is run
+// on the SDL offscreen window with and without the skip, and the window's
+// pixels after every flip must match.
+#include "dialogs/message_box.h"
+#include "dialogs/modal.h"
+#include "dialogs/text_blocks.h"
+#include "levels/catalogue.h"
+#include "levels/enter_level.h"
+#include "levels/generate.h"
+#include "levels/world_model.h"
+#include "platform/random.h"
+#include "platform/sdl_platform.h"
+#include "presentation/frame.h"
+#include "presentation/map_view.h"
+#include "records/ladder.h"
+#include "shell/assets.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace sw::test {
+namespace {
+
+constexpr int frameMs = 16;
+constexpr int playMs = 60'000;
+
+uint64_t hashScreen(SDL_Window* window) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x + 8 <= s->w * s->format->BytesPerPixel; x += 8) {
+            uint64_t w;
+            std::memcpy(&w, row + x, 8);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+    }
+    return h;
+}
+
+// A Forest level with four Foes placed round the player, entered as play
+// would enter it (after start-up, which loaded the sprites).
+void enterScene() {
+    game.playMode = Casual;
+    game.levelSize = {0, 50, 50, 50, 50};
+    game.lives = 3;
+    game.energy = 250;
+    game.levelNumber = 3;
+    game.levelKind = Forest;
+    game.levelSize[Forest] = 200;
+    generateLevel();
+    Entity* player = nullptr;
+    for (Entity& e : entities)
+        if (e.kind == Player) player = &e;
+    ASSERT_NE(player, nullptr);
+    player->marked = 1; // no arrival story
+    const int around[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {2, 1}};
+    int placed = 0;
+    for (Entity& e : entities) {
+        if (e.kind != Foe || placed == 4) continue;
+        e.x = player->x + around[placed][0];
+        e.y = player->y + around[placed][1];
+        ++placed;
+    }
+    ASSERT_EQ(placed, 4);
+    enterLevel();
+}
+
+struct Screens {
+    std::vector<uint64_t> screens; // after every flip
+    int64_t presented = 0, flips = 0;
+};
+
+void playScriptedMinute(bool skip, Screens& run) {
+    SdlOptions options;
+    options.paceFlips = false;
+    options.skipUnchangedFrames = skip;
+    options.assetDir = SW_RUN_DIR;
+    options.fixedFlipMs = frameMs;
+    SdlPlatform sdl(options);
+    setPlatform(&sdl);
+    seedRandom(20261218);
+    resetWorld();
+    buildFreshLadder();
+    createFonts();
+    ASSERT_TRUE(sdl.startKeyboard() && sdl.startSprites());
+    ASSERT_TRUE(sdl.openWindow(1024, 768, windowTitle));
+    loadAssets();
+    ASSERT_NO_FATAL_FAILURE(enterScene());
+
+    auto frame = [&] {
+        renderFrame();
+        sdl.flip();
+        run.screens.push_back(hashScreen(sdl.window()));
+    };
+    for (int t = 0; t < playMs; t += frameMs) {
+        const int second = t / 1000;
+        if (t % 1000 == 0) {
+            if (second == 10) game.shakeMs = 1;
+            if (second == 20) game.hurtFlashMs = 1;
+            if (second == 30) {
+                // A step: the view scrolls and new cells are seen.
+                for (Entity& e : entities)
+                    if (e.kind == Player) ++e.x;
+                buildBlockGrid();
+                markSeen();
+            }
+            if (second == 40) {
+                // A message box over running frames, as every wait shows one.
+                loadTextBlock(TextBlock::introText);
+                layoutMessageBox(font22, themeLight[Forest], themeDark[Forest], themeDark[Forest]);
+                size_t before = run.screens.size();
+                showModal(2000, 0, 0, 0);
+                run.screens.resize(before); // its own flips are counted below
+                run.screens.push_back(hashScreen(sdl.window()));
+            }
+        }
+        frame();
+    }
+    run.presented = sdl.presentedFrames();
+    run.flips = sdl.flips();
+    sdl.shutdown();
+    setPlatform(nullptr);
+}
+
+TEST(FrameSkip, SkippingChangesNoPresentedImage) {
+    Screens drawn, skipped;
+    ASSERT_NO_FATAL_FAILURE(playScriptedMinute(false, drawn));
+    ASSERT_NO_FATAL_FAILURE(playScriptedMinute(true, skipped));
+
+    EXPECT_EQ(drawn.presented, drawn.flips) << "without the skip every flip presents";
+    EXPECT_EQ(skipped.flips, drawn.flips);
+    // Foes wiggle every 300 ms or so: most of the 16 ms frames repeat the one before.
+    EXPECT_LT(skipped.presented * 4, skipped.flips);
+    EXPECT_GT(skipped.presented, playMs / 400) << "every wiggle is shown";
+
+    ASSERT_EQ(skipped.screens.size(), drawn.screens.size());
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < drawn.screens.size(); ++i)
+        if (drawn.screens[i] != skipped.screens[i] && differing++ == 0) first = i;
+    EXPECT_EQ(differing, 0u) << "first at frame " << first;
+}
+
+} // namespace
+} // namespace sw::test
