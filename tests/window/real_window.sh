@@ -10,6 +10,8 @@
 set -uo pipefail
 game=$1 wx=$2 replay=$3 run=$4 scratch=$5
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+# Under the sanitizer build: what the desktop libraries leave behind is theirs.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
 
 xvfb_pid="" game_pid=""
 cleanup() {
