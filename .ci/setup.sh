@@ -7,7 +7,7 @@ SW_PACKAGES=(
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfontconfig-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-comic-neue
-    clang clang-format clang-tidy libclang-rt-14-dev xvfb xdotool x11-utils ccache
+    clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev xvfb xdotool x11-utils ccache
     openbox desktop-file-utils appstream dpkg-dev
 )
 

@@ -1,0 +1,165 @@
+// saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]
+//
+// Runs the program N times on the headless platform with random input —
+// mostly arrow keys, with Space, Escape, Return, Backspace, typed letters,
+// clicks on random points and on the buttons of the last frame, and the close
+// box — and checks the game's state after every frame. A run that has not
+// ended after F frames (default 4000) gets the close box; one that still goes
+// on is a fault. Prints one summary line; exit code 1 when anything was wrong.
+#include "levels/world_model.h"
+#include "platform/headless_platform.h"
+#include "platform/random.h"
+#include "records/ladder.h"
+#include "shell/startup.h"
+#include "tools/soak/invariants.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sw;
+namespace fs = std::filesystem;
+
+struct RunEnded {};
+
+class SoakPlatform : public HeadlessPlatform {
+public:
+    void shutdown() override {
+        HeadlessPlatform::shutdown();
+        throw RunEnded{};
+    }
+};
+
+struct Totals {
+    long games = 0, frames = 0, levels = 0, turns = 0;
+    std::vector<std::string> faults;
+};
+
+constexpr int arrows[] = {KeyUp, KeyDown, KeyLeft, KeyRight};
+
+// One frame's worth of random input. Keys are held for a few frames, since the
+// game reads the keyboard by polling.
+void randomInput(SoakPlatform& hp, std::mt19937_64& dice, std::set<int>& held, const std::vector<DrawCall>& lastFrame) {
+    auto roll = [&](int n) { return static_cast<int>(dice() % static_cast<uint64_t>(n)); };
+    for (auto it = held.begin(); it != held.end();)
+        if (roll(3) == 0) hp.releaseKey(*it), it = held.erase(it);
+        else ++it;
+    int r = roll(1000);
+    int key = 0;
+    if (r < 300) key = arrows[roll(4)];
+    else if (r < 340) key = KeySpace;
+    else if (r < 370) key = KeyReturn;
+    else if (r < 385) key = KeyEscape;
+    else if (r < 395) key = KeyBackspace;
+    if (key) hp.pressKey(key), held.insert(key);
+    if (r >= 400 && r < 430) hp.typeText(std::string(1, static_cast<char>('a' + roll(26))));
+    if (r >= 430 && r < 445) { // a click on a random point
+        hp.setMouse(roll(1024), roll(768));
+        hp.pushEvent(WindowEvent::LeftButtonReleased);
+    }
+    if (r >= 445 && r < 475) { // a click on something keyed in the last frame, such as a button
+        std::vector<const DrawCall*> keyed;
+        for (const DrawCall& d : lastFrame)
+            if (d.op == DrawOp::Keyed && d.target == 0) keyed.push_back(&d);
+        if (!keyed.empty()) {
+            const DrawCall& d = *keyed[static_cast<size_t>(roll(static_cast<int>(keyed.size())))];
+            hp.setMouse(d.x + roll(std::max(1, d.w)), d.y + roll(std::max(1, d.h)));
+            hp.pushEvent(WindowEvent::LeftButtonReleased);
+        }
+    }
+    if (r == 999 && roll(2) == 0) hp.pushEvent(WindowEvent::CloseWindow);
+    if (r >= 475 && r < 480) hp.pushEvent(WindowEvent::Other);
+}
+
+void soakOne(uint64_t seed, long maxFrames, Totals& t) {
+    SoakPlatform hp;
+    setPlatform(&hp);
+    std::mt19937_64 dice(seed * 0x9E3779B97F4A7C15ull + 1);
+    std::set<int> held;
+    InvariantWatch watch;
+    int32_t lastLevel = 0, lastSteps = 0;
+    long frames = 0;
+    bool faulty = false;
+    hp.onFlip = [&](int) {
+        ++frames;
+        std::vector<std::string> found;
+        checkInvariants(watch, found);
+        for (const std::string& f : found)
+            t.faults.push_back("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + ": " + f);
+        if (!found.empty()) faulty = true;
+        if (game.player && game.levelNumber != lastLevel) ++t.levels;
+        lastLevel = game.levelNumber;
+        if (game.steps > lastSteps) t.turns += game.steps - lastSteps;
+        lastSteps = game.steps;
+        if (faulty) throw RunEnded{}; // one report per run is enough to find it again
+        if (frames == maxFrames) hp.pushEvent(WindowEvent::CloseWindow);
+        if (frames > maxFrames + 2000) {
+            t.faults.push_back("seed " + std::to_string(seed) + ": still running 2000 frames after the close box");
+            throw RunEnded{};
+        }
+        randomInput(hp, dice, held, hp.draws);
+        hp.clearLogs();
+    };
+    seedRandom(seed);
+    try {
+        runProgram();
+    } catch (const RunEnded&) {
+    }
+    setPlatform(nullptr);
+    ++t.games;
+    t.frames += frames;
+}
+
+int usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "saltwhistles-soak: %s\nusage: saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]\n",
+                 why.c_str());
+    return 2;
+}
+
+bool number(const std::string& s, long& v) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc{} && end == s.data() + s.size() && !s.empty() && v >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long games = -1, seed = -1, maxFrames = 4000;
+    std::string dir = "soak-run", runDir = SW_RUN_DIR;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i], v = argv[i + 1];
+        bool ok = true;
+        if (a == "--games") ok = number(v, games);
+        else if (a == "--seed") ok = number(v, seed);
+        else if (a == "--frames") ok = number(v, maxFrames) && maxFrames > 0;
+        else if (a == "--dir") dir = v;
+        else if (a == "--run") runDir = v;
+        else return usage("bad argument " + a);
+        if (!ok) return usage("bad value for " + a + ": " + v);
+    }
+    if (argc % 2 == 0) return usage("an argument without a value");
+    if (games < 0 || seed < 0) return usage("--games and --seed are needed");
+
+    // The game's working folder: the assets linked in, its own files fresh.
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    for (const char* asset : {"GRAPHICS", "SOUNDS", "Treamd.ttf"})
+        if (fs::exists(fs::path(runDir) / asset)) fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(dir) / asset, ec);
+    fs::current_path(dir, ec);
+    if (ec) return usage("cannot work in " + dir);
+
+    Totals t;
+    for (long g = 0; g < games; ++g) soakOne(static_cast<uint64_t>(seed + g), maxFrames, t);
+    for (const std::string& f : t.faults) std::printf("fault: %s\n", f.c_str());
+    std::printf("soak: %ld games, %ld frames, %ld levels, %ld turns, %zu faults\n", t.games, t.frames, t.levels, t.turns,
+                t.faults.size());
+    return t.faults.empty() ? 0 : 1;
+}
