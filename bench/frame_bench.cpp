@@ -49,9 +49,8 @@ struct SpriteSlot {
 
 std::vector<SpriteSlot> spriteSlots() {
     static const char* tileFiles[EntityKindCount] = {
-        "0.png",  "grave.png", "holeSand.png", "palm.png", "shovel.png", "5.png",  "6.png",
-        "7.png",  "8.png",     "9.png",        "10.png",   "11.png",     "12.png", "13.png",
-        "14.png", "15.png",    "16.png",       "17.png",   "18.png"};
+        "0.png",  "grave.png", "holeSand.png", "palm.png", "shovel.png", "5.png",  "6.png",  "7.png",  "8.png", "9.png",
+        "10.png", "11.png",    "12.png",       "13.png",   "14.png",     "15.png", "16.png", "17.png", "18.png"};
     std::vector<SpriteSlot> slots{{"sand.png", &game.floorSprite}};
     for (int k = 0; k < EntityKindCount; ++k) slots.push_back({tileFiles[k], &tileSprites[k]});
     const SpriteSlot looks[] = {{"hasSword.png", &gfx.hasSword}, {"hasShield.png", &gfx.hasShield},
@@ -234,8 +233,7 @@ void BM_RawDraws(benchmark::State& state) {
         Sprite target = 0;
         for (const RawDraw& r : busyFrameDraws) {
             const DrawCall& d = r.call;
-            if ((d.op == DrawOp::FillRect || d.op == DrawOp::OutlineRect || d.op == DrawOp::Text) &&
-                d.target != target)
+            if ((d.op == DrawOp::FillRect || d.op == DrawOp::OutlineRect || d.op == DrawOp::Text) && d.target != target)
                 p.setTarget(target = d.target);
             switch (d.op) {
             case DrawOp::Clear: p.clearScreen(d.colour); break;

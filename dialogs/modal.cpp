@@ -80,8 +80,7 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
             for (MenuButton& b : buttons) {
                 Sprite image = buttonImage(b);
                 int left = boxX + b.x, top = boxY + b.y;
-                if (mx >= left && mx < left + p.spriteWidth(image) && my >= top &&
-                    my < top + p.spriteHeight(image)) {
+                if (mx >= left && mx < left + p.spriteWidth(image) && my >= top && my < top + p.spriteHeight(image)) {
                     b.pressed = 1;
                     clickedId = b.id;
                     break;

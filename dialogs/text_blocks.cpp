@@ -13,7 +13,8 @@ int32_t messageLineCount = 0;
 namespace {
 
 // The texts as written; the stored form is made from them at compile time.
-// An empty line is one its caller fills.
+// An empty line is one its caller fills. One line of text per line of source.
+// clang-format off
 constexpr std::string_view noticeTextLines[] = {
     "              Attention!",
     "The game will autosave your progress once",
@@ -183,6 +184,7 @@ constexpr std::span<const std::string_view> blockLines[] = {
     tunnelTextLines,
     forestArrivalTextLines,
 };
+// clang-format on
 static_assert(std::size(blockLines) == textBlockCount);
 
 // Reads one code point of UTF-8 at s[i], advancing i. Malformed bytes become

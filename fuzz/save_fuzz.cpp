@@ -23,8 +23,10 @@ HeadlessPlatform& headless() {
         setPlatform(p);
         // Any arrival text waits for Return: answer it on every other frame.
         p->onFlip = [p](int flips) {
-            if (flips % 2) p->pressKey(KeyReturn);
-            else p->releaseKey(KeyReturn);
+            if (flips % 2)
+                p->pressKey(KeyReturn);
+            else
+                p->releaseKey(KeyReturn);
         };
         // Fonts are made once: every one made adds to the platform for good.
         font18 = p->createFont(18, false);

@@ -26,19 +26,19 @@ KindLook lookOf(int32_t kind) {
     case Forest:
         return {25, 44, gfx.ground, gfx.grave, gfx.hole, gfx.tree, gfx.shovel, sfx.mysteryLoop, sfx.grab, &forestMask};
     case Cellar:
-        return {40, 38, gfx.cellarFloor, gfx.door, gfx.open, gfx.cellarWall, gfx.key, sfx.dungeonLoop, sfx.key,
-                &dungeonMask};
+        return {40,      38,          gfx.cellarFloor, gfx.door, gfx.open, gfx.cellarWall, gfx.key, sfx.dungeonLoop,
+                sfx.key, &dungeonMask};
     case Crypt:
-        return {40, 38, gfx.cryptFloor, gfx.door, gfx.open, gfx.cryptWall, gfx.key, sfx.dungeonLoop, sfx.key,
-                &dungeonMask};
+        return {40,      38,          gfx.cryptFloor, gfx.door, gfx.open, gfx.cryptWall, gfx.key, sfx.dungeonLoop,
+                sfx.key, &dungeonMask};
     default: // Island
         return {32, 41, gfx.sand, gfx.grave, gfx.holeSand, gfx.palm, gfx.shovel, sfx.ahoiLoop, sfx.grab, &islandMask};
     }
 }
 
 void showArrivalText() {
-    layoutMessageBox(font22, themeLight[static_cast<size_t>(game.levelKind)], themeDark[static_cast<size_t>(game.levelKind)],
-                     themeDark[static_cast<size_t>(game.levelKind)]);
+    layoutMessageBox(font22, themeLight[static_cast<size_t>(game.levelKind)],
+                     themeDark[static_cast<size_t>(game.levelKind)], themeDark[static_cast<size_t>(game.levelKind)]);
     showModal(WaitForKey, 0, 0, 0);
 }
 

@@ -110,8 +110,7 @@ void chooseLevelParameters() {
         game.foodBias = -1;
         game.heartChance = survival ? 30 : 45;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -138,8 +137,7 @@ void advanceLevel() {
 
     // A kind outside 1..4 can only come from a damaged save file; it would
     // index past the size table, so such a game goes on with an Island.
-    if (game.levelNumber == 1 || game.levelKind < Island || game.levelKind > Crypt)
-        game.levelKind = Island;
+    if (game.levelNumber == 1 || game.levelKind < Island || game.levelKind > Crypt) game.levelKind = Island;
     if (game.levelNumber != 1) growLevelSize(game.levelKind);
     chooseLevelParameters();
 }
@@ -267,8 +265,7 @@ void populateLevel() {
         for (int32_t y = 0; y <= game.mapMaxY; ++y)
             if (floorGrid[x][y] != 0) candidates.push_back({x, y, solidNeighbours(x, y) == 3 ? 1 : 0});
     std::erase_if(candidates, [](const CellEntry& c) {
-        return std::any_of(entities.begin(), entities.end(),
-                           [&](const Entity& e) { return e.x == c.x && e.y == c.y; });
+        return std::any_of(entities.begin(), entities.end(), [&](const Entity& e) { return e.x == c.x && e.y == c.y; });
     });
 
     placeEntity(Tool, false);

@@ -20,12 +20,10 @@ const std::array<int32_t, 2> cryptChance{20, 35};
 const std::array<int32_t, 2> heartDropChance{4, 2};
 const std::array<int32_t, 4> dirX{0, -1, 1, 0};
 const std::array<int32_t, 4> dirY{-1, 0, 0, 1};
-const std::array<int32_t, EntityKindCount> perKindSlot{0, 1, 1, 1, 1, 0, 0, 0, 0, 0,
-                                                       0, 0, 0, 0, 0, 0, 0, 0, 0};
-const std::array<Rgb, 5> themeLight{
-    Rgb{230, 159, 87}, Rgb{255, 255, 128}, Rgb{122, 255, 122}, Rgb{100, 100, 100}, Rgb{100, 100, 100}};
-const std::array<Rgb, 5> themeDark{
-    Rgb{69, 48, 26}, Rgb{80, 49, 33}, Rgb{0, 40, 0}, Rgb{20, 20, 20}, Rgb{20, 20, 20}};
+const std::array<int32_t, EntityKindCount> perKindSlot{0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::array<Rgb, 5> themeLight{Rgb{230, 159, 87}, Rgb{255, 255, 128}, Rgb{122, 255, 122}, Rgb{100, 100, 100},
+                                    Rgb{100, 100, 100}};
+const std::array<Rgb, 5> themeDark{Rgb{69, 48, 26}, Rgb{80, 49, 33}, Rgb{0, 40, 0}, Rgb{20, 20, 20}, Rgb{20, 20, 20}};
 
 const SightMask islandMask{{
     {5, 4, 4, 4, 4, 4, 4, 4, 5},

@@ -144,7 +144,7 @@ struct LadderEntry {
 
 extern GameState game;
 extern std::list<LadderEntry> ladder; // current record, Casual 1..20, Survival 1..20
-extern LadderEntry* currentRecord;     // its score is the running score
+extern LadderEntry* currentRecord;    // its score is the running score
 extern EntityList entities;
 extern Grid floorGrid, wallGrid, blockGrid, seenGrid;
 extern std::vector<CellEntry> activeCells;

@@ -90,8 +90,10 @@ void keyed(Buffer& dst, const Buffer& src, int x, int y, uint32_t key, int opaci
 void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool useKey, uint32_t key, int opacity) {
     int turn = ((degrees % 360) + 360) % 360;
     if (turn == 0) {
-        if (useKey) keyed(dst, src, x, y, key, opacity);
-        else copy(dst, src, x, y);
+        if (useKey)
+            keyed(dst, src, x, y, key, opacity);
+        else
+            copy(dst, src, x, y);
         return;
     }
     if (opacity <= 0 || src.width <= 0 || src.height <= 0) return;

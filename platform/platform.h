@@ -82,7 +82,7 @@ public:
 
     // Sound. Volumes are 0..100; v means 20*log10(v/100) dB.
     virtual Sound loadSound(const std::string& path) = 0;
-    virtual void play(Sound s) = 0;                      // restarts
+    virtual void play(Sound s) = 0;                        // restarts
     virtual void playVoice(Sound s, int volume = 100) = 0; // overlapping copy
     virtual void playLooped(Sound s, int volume) = 0;
     virtual void setVolume(Sound s, int volume) = 0;

@@ -115,8 +115,7 @@ bool readPng(std::FILE* file, Image* image, std::vector<png_bytep>* rows, Budget
     image->height = static_cast<int>(height);
     image->rgba.resize(static_cast<size_t>(width) * height * 4);
     rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        (*rows)[y] = image->rgba.data() + static_cast<size_t>(y) * width * 4;
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = image->rgba.data() + static_cast<size_t>(y) * width * 4;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -168,8 +167,8 @@ bool encodePng(const std::string& path, const Image& image) {
     if (!file) return false;
     std::vector<png_bytep> rows(static_cast<size_t>(image.height));
     for (int y = 0; y < image.height; ++y)
-        rows[static_cast<size_t>(y)] =
-            const_cast<png_bytep>(image.rgba.data() + static_cast<size_t>(y) * image.width * 4);
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.rgba.data() +
+                                                             static_cast<size_t>(y) * image.width * 4);
     return writePng(file.get(), &image, &rows);
 }
 

@@ -15,8 +15,7 @@ bool seeded = false;
 
 uint64_t next64() {
     if (!seeded) {
-        uint64_t t = static_cast<uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         seedRandom(t ^ 0x5eed5a17u);
     }
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);

@@ -67,7 +67,8 @@ std::string runText(const std::vector<T>& values, Name name) {
 }
 
 bool parseEvent(std::string_view s, WindowEvent& e) {
-    for (WindowEvent c : {WindowEvent::None, WindowEvent::CloseWindow, WindowEvent::LeftButtonReleased, WindowEvent::Other})
+    for (WindowEvent c :
+         {WindowEvent::None, WindowEvent::CloseWindow, WindowEvent::LeftButtonReleased, WindowEvent::Other})
         if (s == eventName(c)) {
             e = c;
             return true;
@@ -158,8 +159,10 @@ bool parseFrame(std::string_view rest, RecordedFrame& f, std::string& why) {
                 if (star != std::string_view::npos && (!number(item.substr(star + 1), count) || count < 1)) ok = false;
                 if (!number(item.substr(0, star), t)) ok = false;
                 if (!ok) break;
-                if (!f.clocks.empty() && f.clocks.back().first == t) f.clocks.back().second += count;
-                else f.clocks.emplace_back(t, count);
+                if (!f.clocks.empty() && f.clocks.back().first == t)
+                    f.clocks.back().second += count;
+                else
+                    f.clocks.emplace_back(t, count);
             }
         } else {
             why = "an unknown field '" + std::string(key) + "'";
@@ -267,7 +270,8 @@ bool parseRecording(std::istream& in, Recording& out, std::string& error) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (lineNo == 1) {
-            if (line != recordingMagic) return fail(std::string("not a recording (the first line is not \"") + recordingMagic + "\")");
+            if (line != recordingMagic)
+                return fail(std::string("not a recording (the first line is not \"") + recordingMagic + "\")");
             continue;
         }
         std::string_view l = line;

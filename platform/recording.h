@@ -26,8 +26,10 @@ struct RecordedFrame {
     // millions of times within one frame.
     std::vector<std::pair<int32_t, int64_t>> clocks;
     void addClock(int32_t t) {
-        if (!clocks.empty() && clocks.back().first == t) ++clocks.back().second;
-        else clocks.emplace_back(t, 1);
+        if (!clocks.empty() && clocks.back().first == t)
+            ++clocks.back().second;
+        else
+            clocks.emplace_back(t, 1);
     }
     bool operator==(const RecordedFrame&) const = default;
 };

@@ -51,7 +51,9 @@ public:
     void freeAllSprites() override { inner_.freeAllSprites(); }
 
     bool setTarget(Sprite target) override { return inner_.setTarget(target); }
-    void fillRect(int x, int y, int width, int height, Rgb colour) override { inner_.fillRect(x, y, width, height, colour); }
+    void fillRect(int x, int y, int width, int height, Rgb colour) override {
+        inner_.fillRect(x, y, width, height, colour);
+    }
     void outlineRect(int x, int y, int width, int height, Rgb colour) override {
         inner_.outlineRect(x, y, width, height, colour);
     }

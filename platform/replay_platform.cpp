@@ -47,7 +47,9 @@ ReplayPlatform::ReplayPlatform(Recording recording) : rec_(std::move(recording))
     missingSounds = rec_.missingSounds;
 }
 
-const RecordedFrame* ReplayPlatform::frame() const { return frame_ < rec_.frames.size() ? &rec_.frames[frame_] : nullptr; }
+const RecordedFrame* ReplayPlatform::frame() const {
+    return frame_ < rec_.frames.size() ? &rec_.frames[frame_] : nullptr;
+}
 
 void ReplayPlatform::diverged(const std::string& what) const {
     throw ReplayEnded(ReplayEnded::Diverged, "frame " + std::to_string(frame_ + 1) + ": " + what);

@@ -36,9 +36,7 @@ void showNumberBox(TextBlock block, const std::string& number) {
     layOut(font30Bold);
 }
 
-int32_t share(int32_t found, int32_t placed) {
-    return placed == 0 ? 0 : found * 100 / placed * game.levelNumber * 5;
-}
+int32_t share(int32_t found, int32_t placed) { return placed == 0 ? 0 : found * 100 / placed * game.levelNumber * 5; }
 
 } // namespace
 

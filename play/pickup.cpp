@@ -22,8 +22,7 @@ bool takeHeart() {
     bool taken = false;
     if (game.lives < maxLives || hungry()) {
         const int32_t d = randRange(1, 100);
-        if (d <= 9 || (d <= 18 && game.lives == maxLives))
-            changeEnergy(roundEven((fullEnergy - game.energy) / 2.0));
+        if (d <= 9 || (d <= 18 && game.lives == maxLives)) changeEnergy(roundEven((fullEnergy - game.energy) / 2.0));
         platform().play(sfx.oneUp);
         taken = true;
     }
@@ -80,9 +79,7 @@ void pickUp(int32_t x, int32_t y) {
                 continue;
             }
             break;
-        case Heart:
-            take = takeHeart();
-            break;
+        case Heart: take = takeHeart(); break;
         case Feast:
             for (int32_t i = 1; i <= 3; ++i) {
                 p.play(sfx.gulp);
@@ -129,8 +126,7 @@ void pickUp(int32_t x, int32_t y) {
             addScore(worth);
             continue;
         }
-        default:
-            break;
+        default: break;
         }
         it = take ? removeEntity(it) : std::next(it);
     }

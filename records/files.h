@@ -12,7 +12,7 @@ namespace sw {
 // closeFile (or a failed write) leaves the target as it was.
 struct FileHandle {
     std::FILE* f = nullptr;
-    int lastOp = 0; // 0 none, 1 read, 2 write: a switch between them needs a seek
+    int lastOp = 0;       // 0 none, 1 read, 2 write: a switch between them needs a seek
     std::string replaces; // the target of a replacing handle, else ""
     std::string newPath;  // where a replacing handle writes
     bool failed = false;  // a write fell short: a replacing handle will not commit
@@ -28,7 +28,7 @@ struct FileHandle {
 
 // Both opens refuse anything but a regular file (a FIFO, a device, a folder)
 // without blocking on it.
-FileHandle openFile(const std::string& name); // read/write at 0, created if absent, never truncated
+FileHandle openFile(const std::string& name);           // read/write at 0, created if absent, never truncated
 FileHandle openFileForReading(const std::string& name); // read-only at 0; never creates
 // An empty new file that closeFile renames over `name` once it is complete and
 // on the disk: any interruption leaves either the old file or the new one.

@@ -34,8 +34,8 @@ int measuredWidth() {
     Platform& p = platform();
     if (!p.setTarget(0) || ladder.size() < 2) return 0;
     const LadderEntry& leader = *std::next(ladder.begin());
-    const int64_t wanted =
-        static_cast<int64_t>(p.textWidth(font35, leader.name)) + p.textWidth(font35, std::to_string(leader.score));
+    const int64_t wanted = static_cast<int64_t>(p.textWidth(font35, leader.name)) +
+                           p.textWidth(font35, std::to_string(leader.score));
     const int titleWidth = p.textWidth(font35, title);
     if (wanted < titleWidth) return titleWidth;
     return wanted > widestText ? widestText : static_cast<int>(wanted);

@@ -88,12 +88,10 @@ constexpr GameField gameFields[] = {
 // Record order, which is not the field order of Entity; offsetX and offsetY
 // are not stored.
 constexpr EntityField entityFields[] = {
-    entityField<&Entity::blocking>(Byte), entityField<&Entity::hidden>(Byte),
-    entityField<&Entity::marked>(Byte),   entityField<&Entity::kind>(Int32),
-    entityField<&Entity::x>(Int32),       entityField<&Entity::y>(Int32),
-    entityField<&Entity::layer>(Byte),    entityField<&Entity::opacity>(Int32),
-    entityField<&Entity::angle>(Int32),   entityField<&Entity::lifetime>(Int32),
-    entityField<&Entity::bornStep>(Int32),
+    entityField<&Entity::blocking>(Byte),  entityField<&Entity::hidden>(Byte),    entityField<&Entity::marked>(Byte),
+    entityField<&Entity::kind>(Int32),     entityField<&Entity::x>(Int32),        entityField<&Entity::y>(Int32),
+    entityField<&Entity::layer>(Byte),     entityField<&Entity::opacity>(Int32),  entityField<&Entity::angle>(Int32),
+    entityField<&Entity::lifetime>(Int32), entityField<&Entity::bornStep>(Int32),
 };
 
 constexpr int32_t recordBytes() {
@@ -105,8 +103,10 @@ constexpr int32_t entityRecordBytes = recordBytes();
 static_assert(entityRecordBytes == 32);
 
 void writeValue(FileHandle& f, Encoding e, int32_t v) {
-    if (e == Int32) writeInt32(f, v);
-    else writeByte(f, v);
+    if (e == Int32)
+        writeInt32(f, v);
+    else
+        writeByte(f, v);
 }
 
 int32_t readValue(FileHandle& f, Encoding e) { return e == Int32 ? readInt32(f) : readByte(f); }
@@ -186,8 +186,10 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
     GameState& g = s.state;
     Stored stored{g, s.score};
     for (const GameField& field : gameFields) {
-        if (field.encoding == Line) g.playerName = readLine(f);
-        else field.set(stored, readValue(f, field.encoding));
+        if (field.encoding == Line)
+            g.playerName = readLine(f);
+        else
+            field.set(stored, readValue(f, field.encoding));
     }
     if (std::feof(f.f) || !fieldsInRange(g, s.score)) return false;
 
@@ -229,8 +231,10 @@ void writeSaveFile(const std::string& name) {
     int32_t score = currentRecord ? currentRecord->score : 0;
     const Stored stored{game, score};
     for (const GameField& field : gameFields) {
-        if (field.encoding == Line) writeLine(f, game.playerName);
-        else writeValue(f, field.encoding, field.get(stored));
+        if (field.encoding == Line)
+            writeLine(f, game.playerName);
+        else
+            writeValue(f, field.encoding, field.get(stored));
     }
     for (int32_t x = 0; x <= game.mapMaxX; ++x)
         for (int32_t y = 0; y <= game.mapMaxY; ++y) {

@@ -16,9 +16,7 @@
 namespace sw {
 namespace {
 
-bool onExit() {
-    return game.player != nullptr && game.player->x == game.exitX && game.player->y == game.exitY;
-}
+bool onExit() { return game.player != nullptr && game.player->x == game.exitX && game.player->y == game.exitY; }
 
 void makeOrResumeLevel() {
     const auto mode = static_cast<size_t>(game.playMode == Survival ? Survival : Casual);

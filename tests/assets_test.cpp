@@ -22,11 +22,11 @@ const std::string runDir = SW_RUN_DIR;
 
 // How a sprite is shown decides what it must look like.
 enum class Role {
-    Floor,   // drawn opaque: may use any colour but the key
-    Figure,  // keyed, with a transparent margin round the whole figure
-    Wall,    // keyed overlay that may fill the cell, corners left open
-    Wash,    // keyed overlay covering the whole cell (hurt, hunger)
-    Fog,     // keyed white
+    Floor,  // drawn opaque: may use any colour but the key
+    Figure, // keyed, with a transparent margin round the whole figure
+    Wall,   // keyed overlay that may fill the cell, corners left open
+    Wash,   // keyed overlay covering the whole cell (hurt, hunger)
+    Fog,    // keyed white
 };
 
 struct SpriteCase {
@@ -35,22 +35,22 @@ struct SpriteCase {
 };
 
 const SpriteCase sprites[] = {
-    {"ground", Role::Floor}, {"cellarFloor", Role::Floor}, {"cryptFloor", Role::Floor}, {"sand", Role::Floor},
-    {"0", Role::Figure},     {"5", Role::Figure},          {"6", Role::Figure},         {"7", Role::Figure},
-    {"8", Role::Figure},     {"9", Role::Figure},          {"10", Role::Figure},        {"11", Role::Figure},
-    {"12", Role::Figure},    {"13", Role::Figure},         {"14", Role::Figure},        {"15", Role::Figure},
-    {"16", Role::Figure},    {"17", Role::Figure},         {"18", Role::Figure},        {"grave", Role::Figure},
-    {"hole", Role::Figure},  {"holeSand", Role::Figure},   {"key", Role::Figure},       {"shovel", Role::Figure},
-    {"open", Role::Figure},  {"door", Role::Figure},       {"tree", Role::Wall},        {"palm", Role::Wall},
-    {"cellarWall", Role::Wall}, {"cryptWall", Role::Wall}, {"hasSword", Role::Figure},  {"hasShield", Role::Figure},
-    {"fight", Role::Figure}, {"fow", Role::Fog},           {"dead", Role::Figure},      {"starved", Role::Figure},
-    {"damage", Role::Wash},  {"hunger", Role::Wash},
+    {"ground", Role::Floor},    {"cellarFloor", Role::Floor}, {"cryptFloor", Role::Floor}, {"sand", Role::Floor},
+    {"0", Role::Figure},        {"5", Role::Figure},          {"6", Role::Figure},         {"7", Role::Figure},
+    {"8", Role::Figure},        {"9", Role::Figure},          {"10", Role::Figure},        {"11", Role::Figure},
+    {"12", Role::Figure},       {"13", Role::Figure},         {"14", Role::Figure},        {"15", Role::Figure},
+    {"16", Role::Figure},       {"17", Role::Figure},         {"18", Role::Figure},        {"grave", Role::Figure},
+    {"hole", Role::Figure},     {"holeSand", Role::Figure},   {"key", Role::Figure},       {"shovel", Role::Figure},
+    {"open", Role::Figure},     {"door", Role::Figure},       {"tree", Role::Wall},        {"palm", Role::Wall},
+    {"cellarWall", Role::Wall}, {"cryptWall", Role::Wall},    {"hasSword", Role::Figure},  {"hasShield", Role::Figure},
+    {"fight", Role::Figure},    {"fow", Role::Fog},           {"dead", Role::Figure},      {"starved", Role::Figure},
+    {"damage", Role::Wash},     {"hunger", Role::Wash},
 };
 
-const char* const effects[] = {"unlock", "empty",  "close", "crunch", "bite",    "shovel",  "rustle", "score",
-                               "bonus",  "loot",   "gulp",  "brawl",  "coin",    "sword",   "wear",   "key",
-                               "oneUp",  "steps",  "door",  "hurt",   "gameOver", "fanfare", "rip",   "shatter",
-                               "woosh",  "torch",  "nom",   "grab",   "dig"};
+const char* const effects[] = {"unlock", "empty", "close", "crunch", "bite",     "shovel",  "rustle", "score",
+                               "bonus",  "loot",  "gulp",  "brawl",  "coin",     "sword",   "wear",   "key",
+                               "oneUp",  "steps", "door",  "hurt",   "gameOver", "fanfare", "rip",    "shatter",
+                               "woosh",  "torch", "nom",   "grab",   "dig"};
 const char* const loops[] = {"dungeonLoop", "ahoiLoop", "mysteryLoop", "sadLoop"};
 
 constexpr int tile = 80;
@@ -182,7 +182,8 @@ TEST(AssetsTest, TurnedSpritesStayInsideTheirTile) {
     for (double angle : {0.0, 350.0, 10.0})
         for (int dx : {-5, 0, 5})
             for (int dy : {-5, 0, 5})
-                EXPECT_TRUE(staysInTile(foe, angle, dx, dy)) << "foe at " << angle << " deg, offset " << dx << "," << dy;
+                EXPECT_TRUE(staysInTile(foe, angle, dx, dy))
+                    << "foe at " << angle << " deg, offset " << dx << "," << dy;
     // Splats and the fight cloud turn to any angle.
     for (const char* name : {"16", "fight"}) {
         auto pixels = figure(sprite(name));
@@ -387,7 +388,8 @@ TEST(AssetsTest, RebuildingFromTheSourcesGivesTheSameBytes) {
     for (const char* l : loops) recipes.emplace_back(l, ".song");
     for (const auto& [name, ext] : recipes) {
         fs::path made = out / (name + ".wav");
-        std::string cmd = quote(synth) + " " + quote((src / "sound" / (name + ext)).string()) + " " + quote(made.string());
+        std::string cmd = quote(synth) + " " + quote((src / "sound" / (name + ext)).string()) + " " +
+                          quote(made.string());
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         EXPECT_EQ(readAll(made), readAll(fs::path(runDir) / "SOUNDS" / made.filename())) << name;
     }

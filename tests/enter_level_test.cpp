@@ -16,19 +16,21 @@ protected:
         HeadlessTest::SetUp();
         hp->startSound();
         // Distinct handles for everything the kinds choose between.
-        Sprite* sprites[] = {&gfx.ground, &gfx.cellarFloor, &gfx.cryptFloor, &gfx.sand, &gfx.grave,
-                             &gfx.hole, &gfx.holeSand, &gfx.key, &gfx.shovel, &gfx.open, &gfx.door,
-                             &gfx.tree, &gfx.palm, &gfx.cellarWall, &gfx.cryptWall, &gfx.fow,
-                             &gfx.damage, &gfx.hunger, &gfx.panelSprite};
+        Sprite* sprites[] = {&gfx.ground, &gfx.cellarFloor, &gfx.cryptFloor, &gfx.sand,       &gfx.grave,
+                             &gfx.hole,   &gfx.holeSand,    &gfx.key,        &gfx.shovel,     &gfx.open,
+                             &gfx.door,   &gfx.tree,        &gfx.palm,       &gfx.cellarWall, &gfx.cryptWall,
+                             &gfx.fow,    &gfx.damage,      &gfx.hunger,     &gfx.panelSprite};
         for (Sprite* s : sprites) *s = hp->createSprite(80, 80);
-        Sound* sounds[] = {&sfx.ahoiLoop, &sfx.mysteryLoop, &sfx.dungeonLoop, &sfx.grab, &sfx.key,
-                           &sfx.shatter, &sfx.rip, &sfx.close};
+        Sound* sounds[] = {&sfx.ahoiLoop, &sfx.mysteryLoop, &sfx.dungeonLoop, &sfx.grab,
+                           &sfx.key,      &sfx.shatter,     &sfx.rip,         &sfx.close};
         int n = 0;
         for (Sound* s : sounds) *s = hp->loadSound("SOUNDS/s" + std::to_string(n++) + ".wav");
         // Any key wait ends: Return goes down and up on alternate frames.
         hp->onFlip = [this](int f) {
-            if (f % 2) hp->pressKey(KeyReturn);
-            else hp->releaseKey(KeyReturn);
+            if (f % 2)
+                hp->pressKey(KeyReturn);
+            else
+                hp->releaseKey(KeyReturn);
         };
         makeLevel();
     }
@@ -85,8 +87,8 @@ TEST_F(EnterLevelTest, PerKindLookSoundHungerAndSight) {
          &Graphics::shovel, &Sounds::ahoiLoop, &Sounds::grab, &islandMask},
         {Forest, Survival, 28, 44, &Graphics::ground, &Graphics::grave, &Graphics::hole, &Graphics::tree,
          &Graphics::shovel, &Sounds::mysteryLoop, &Sounds::grab, &forestMask},
-        {Cellar, Survival, 44, 38, &Graphics::cellarFloor, &Graphics::door, &Graphics::open,
-         &Graphics::cellarWall, &Graphics::key, &Sounds::dungeonLoop, &Sounds::key, &dungeonMask},
+        {Cellar, Survival, 44, 38, &Graphics::cellarFloor, &Graphics::door, &Graphics::open, &Graphics::cellarWall,
+         &Graphics::key, &Sounds::dungeonLoop, &Sounds::key, &dungeonMask},
         {Crypt, Survival, 44, 38, &Graphics::cryptFloor, &Graphics::door, &Graphics::open, &Graphics::cryptWall,
          &Graphics::key, &Sounds::dungeonLoop, &Sounds::key, &dungeonMask},
     };

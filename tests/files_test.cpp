@@ -50,8 +50,8 @@ TEST(FilesTest, BytesKeepTheLowEightBitsAndReadSignExtended) {
         int32_t written;
         uint8_t stored;
         int32_t readBack;
-    } table[] = {{0, 0x00, 0}, {1, 0x01, 1}, {127, 0x7F, 127}, {128, 0x80, -128}, {255, 0xFF, -1},
-                 {-1, 0xFF, -1}, {256, 0x00, 0}, {0x1FF, 0xFF, -1}, {300, 0x2C, 44}, {-128, 0x80, -128}};
+    } table[] = {{0, 0x00, 0},   {1, 0x01, 1},   {127, 0x7F, 127},  {128, 0x80, -128}, {255, 0xFF, -1},
+                 {-1, 0xFF, -1}, {256, 0x00, 0}, {0x1FF, 0xFF, -1}, {300, 0x2C, 44},   {-128, 0x80, -128}};
     FileHandle f = openFile(path);
     for (const auto& c : table) writeByte(f, c.written);
     closeFile(f);
@@ -140,8 +140,8 @@ TEST(FilesTest, FileSizeTellsMissingFolderAndLength) {
     writeRaw(dir + "/seven.bin", {1, 2, 3, 4, 5, 6, 7});
     writeRaw(dir + "/empty.bin", {});
     const std::pair<std::string, int64_t> table[] = {
-        {dir + "/seven.bin", 7}, {dir + "/empty.bin", 0}, {dir + "/missing.bin", -1},
-        {"", -1},                {dir, -2},               {dir + "/nowhere/x.bin", -1},
+        {dir + "/seven.bin", 7},      {dir + "/empty.bin", 0}, {dir + "/missing.bin", -1}, {"", -1}, {dir, -2},
+        {dir + "/nowhere/x.bin", -1},
     };
     for (const auto& [name, size] : table) EXPECT_EQ(fileSize(name), size) << name;
 }
@@ -188,7 +188,8 @@ TEST(FilesTest, AReplacingWriteShowsOnlyWhenClosedAndHoldsExactlyItsBytes) {
     EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << "the old file stays until the commit";
     EXPECT_TRUE(closeFile(f));
     EXPECT_FALSE(f);
-    EXPECT_EQ(fileBytes(path), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 0x0D, 0x0A})) << "nothing of the longer old file";
+    EXPECT_EQ(fileBytes(path), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 0x0D, 0x0A}))
+        << "nothing of the longer old file";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
         << "no file is left beside it";
 
@@ -226,8 +227,8 @@ TEST(FilesTest, AReplacingHandleDroppedWithoutClosingChangesNothing) {
 }
 
 int openDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 TEST(FilesTest, HandlesAreMoveOnlyAndCloseThemselves) {

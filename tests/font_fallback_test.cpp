@@ -87,7 +87,9 @@ TEST_F(FontFallback, WithNoFontAtAllEveryBoxShowsItsText) {
             }
             layoutMessageBox(f, fill, frame, ink);
             ASSERT_NE(boxSprite, 0);
-            if (anyText) { EXPECT_GT(inkPixels(boxSprite), 0); }
+            if (anyText) {
+                EXPECT_GT(inkPixels(boxSprite), 0);
+            }
             sdl->freeSprite(boxSprite);
             boxSprite = 0;
         }

@@ -132,7 +132,11 @@ TEST_F(FrameTest, WiggleAnglesAndOffsetsCoverTheirValues) {
 }
 
 TEST_F(FrameTest, HurtFlashRunsOutAfter550MsUnlessDeadOrStarved) {
-    struct Case { int lives; float energy; bool stillOn; };
+    struct Case {
+        int lives;
+        float energy;
+        bool stillOn;
+    };
     for (Case c : {Case{3, 250, false}, Case{0, 250, true}, Case{2, 0, true}, Case{0, 0, true}}) {
         game.lives = c.lives;
         game.energy = c.energy;
@@ -154,7 +158,10 @@ TEST_F(FrameTest, HurtFlashIsOnThrough550AndOffJustAfter) {
 }
 
 TEST_F(FrameTest, ShakeOffsetsStayInTheirRangeByEquipment) {
-    struct Case { int sword, shield; int lo; };
+    struct Case {
+        int sword, shield;
+        int lo;
+    };
     for (Case c : {Case{0, 0, -6}, Case{1, 0, -5}, Case{0, 1, -5}, Case{1, 1, -4}}) {
         game.hasSword = c.sword;
         game.hasShield = c.shield;

@@ -46,12 +46,14 @@ void spit(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
 void putInt32(std::vector<uint8_t>& b, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 void makeFifo(const std::string& path) {
@@ -129,8 +131,10 @@ struct Patch {
 };
 
 void apply(std::vector<uint8_t>& b, const Patch& p) {
-    if (p.width == 1) b[p.at] = static_cast<uint8_t>(p.value);
-    else putInt32(b, p.at, p.value);
+    if (p.width == 1)
+        b[p.at] = static_cast<uint8_t>(p.value);
+    else
+        putInt32(b, p.at, p.value);
 }
 
 TEST_F(SaveBoundsTest, ValuesNoGameReachesAreRejected) {
@@ -367,7 +371,8 @@ TEST_F(FifoStartTest, TheGameStartsAndDrawsWithFifosInPlaceOfFiles) {
     Image tiny;
     tiny.width = tiny.height = 2;
     tiny.rgba.assign(16, 255);
-    for (const char* name : {"0", "5", "6", "8", "dead", "sand"}) ASSERT_TRUE(encodePng(dir + "/GRAPHICS/" + name + ".png", tiny));
+    for (const char* name : {"0", "5", "6", "8", "dead", "sand"})
+        ASSERT_TRUE(encodePng(dir + "/GRAPHICS/" + name + ".png", tiny));
     makeFifo(dir + "/GRAPHICS/7.png");
     makeFifo(dir + "/" + saveFileNames[Casual]);
     WorkingFolder here(dir);
@@ -426,7 +431,8 @@ TEST(FifoGameBinaryTest, ReachesItsFrameLoopAndQuits) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0) return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+            if (line.rfind("SigCgt:", 0) == 0)
+                return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
         return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -450,7 +456,6 @@ TEST(FifoGameBinaryTest, ReachesItsFrameLoopAndQuits) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(signalled);
 }
-
 
 // --- the tools -------------------------------------------------------------
 
@@ -500,7 +505,8 @@ std::vector<std::string> hiddenEntries(const std::string& dir) {
     return names;
 }
 
-const std::vector<std::string> oneLevel{"--seed", "3", "--mode", "casual", "--kind", "forest", "--size", "80", "--level", "2"};
+const std::vector<std::string> oneLevel{"--seed", "3",      "--mode", "casual",  "--kind",
+                                        "forest", "--size", "80",     "--level", "2"};
 
 std::vector<std::string> with(std::vector<std::string> args, std::initializer_list<std::string> more) {
     args.insert(args.end(), more);

@@ -88,8 +88,8 @@ std::vector<std::string> violations(const std::vector<Include>& includes) {
             continue;
         }
         if (from != to && !from->mayInclude.count(to->name))
-            bad.push_back(inc.from + ":" + std::to_string(inc.line) + " (" + from->name + ") includes " +
-                          inc.to + " (" + to->name + ")");
+            bad.push_back(inc.from + ":" + std::to_string(inc.line) + " (" + from->name + ") includes " + inc.to +
+                          " (" + to->name + ")");
     }
     return bad;
 }
@@ -149,8 +149,7 @@ TEST(IncludeRules, OnlyThePlatformSeesSdl) {
         if (file.rfind("platform/", 0) == 0) continue;
         std::ifstream in(root / file);
         std::string line;
-        for (int n = 1; std::getline(in, line); ++n)
-            EXPECT_FALSE(std::regex_search(line, sdl)) << file << ":" << n;
+        for (int n = 1; std::getline(in, line); ++n) EXPECT_FALSE(std::regex_search(line, sdl)) << file << ":" << n;
     }
 }
 

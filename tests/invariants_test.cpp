@@ -35,8 +35,10 @@ protected:
         fx = fy = wx = wy = -1;
         for (int x = 0; x <= game.mapMaxX; ++x)
             for (int y = 0; y <= game.mapMaxY; ++y) {
-                if (floorGrid[x][y] == 0) wx = x, wy = y;
-                else if (blockGrid[x][y] == 0) fx = x, fy = y;
+                if (floorGrid[x][y] == 0)
+                    wx = x, wy = y;
+                else if (blockGrid[x][y] == 0)
+                    fx = x, fy = y;
             }
     }
     InvariantWatch watch;

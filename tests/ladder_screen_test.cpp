@@ -39,11 +39,13 @@ protected:
 };
 
 TEST_F(LadderScreenTest, RowsOfTheModeWithTheirFontsAndPlaces) {
-    const int ys[20] = {70, 130, 160, 190, 220, 250, 280, 310, 340, 370, 415, 440, 465, 490, 515, 540, 565, 590, 615, 640};
+    const int ys[20] = {70,  130, 160, 190, 220, 250, 280, 310, 340, 370,
+                        415, 440, 465, 490, 515, 540, 565, 590, 615, 640};
     for (int mode : {Casual, Survival}) {
         SCOPED_TRACE(mode);
         buildFreshLadder();
-        for (int rank = 1; rank <= 20; ++rank) entryAt(mode, rank).name = "M" + std::to_string(mode) + "r" + std::to_string(rank);
+        for (int rank = 1; rank <= 20; ++rank)
+            entryAt(mode, rank).name = "M" + std::to_string(mode) + "r" + std::to_string(rank);
         game.playMode = mode;
         game.levelKind = Forest;
         const Sprite box = show();
@@ -65,7 +67,8 @@ TEST_F(LadderScreenTest, RowsOfTheModeWithTheirFontsAndPlaces) {
             const Font font = rank == 1 ? font35 : rank <= 10 ? font30 : font20;
             const DrawCall* row = &texts[static_cast<size_t>(1 + 3 * (rank - 1))];
             const std::string score = std::to_string(e.score);
-            EXPECT_EQ(std::make_tuple(row[0].text, row[0].x, row[0].y), std::make_tuple(std::to_string(rank) + ".", 20, ys[rank - 1]));
+            EXPECT_EQ(std::make_tuple(row[0].text, row[0].x, row[0].y),
+                      std::make_tuple(std::to_string(rank) + ".", 20, ys[rank - 1]));
             EXPECT_EQ(std::make_tuple(row[1].text, row[1].x, row[1].y), std::make_tuple(e.name, 85, ys[rank - 1]));
             EXPECT_EQ(std::make_tuple(row[2].text, row[2].x, row[2].y),
                       std::make_tuple(score, width - hp->textWidth(font, score + "  "), ys[rank - 1]));
@@ -91,7 +94,8 @@ TEST_F(LadderScreenTest, WidthFollowsTheCasualLeaderOnly) {
     };
     const Case cases[] = {
         {"fresh: never narrower than the title + 150", Casual, "...", 50000, "...", titleWidth + 150},
-        {"a longer leader widens it", Casual, "Bartholomew", 123456, "...", hp->textWidth(font35, "Bartholomew123456") + 150},
+        {"a longer leader widens it", Casual, "Bartholomew", 123456, "...",
+         hp->textWidth(font35, "Bartholomew123456") + 150},
         {"clamped at 768 + 150", Casual, longName, 50000, "...", 918},
         {"the Casual leader widens the Survival screen too", Survival, longName, 50000, "...", 918},
         {"the Survival leader is not measured", Survival, "...", 50000, longName, titleWidth + 150},

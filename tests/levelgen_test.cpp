@@ -213,7 +213,9 @@ void checkEntities(const LevelCase& c) {
         EXPECT_GE(loose, 1);
         EXPECT_LE(loose, static_cast<int32_t>(std::lround(2 * std::sqrt(n))));
     }
-    if (c.kind == Island || c.kind == Forest) { EXPECT_EQ(k[ArmsCache] + k[Feast], 0); }
+    if (c.kind == Island || c.kind == Forest) {
+        EXPECT_EQ(k[ArmsCache] + k[Feast], 0);
+    }
     EXPECT_LE(k[ArmsCache] + k[Feast], 3);
     EXPECT_GE(k[Torch], 1);
     EXPECT_LE(k[Torch], std::max(1, n * 3 / 100));
@@ -222,15 +224,15 @@ void checkEntities(const LevelCase& c) {
 
 TEST_F(LevelGenTest, GeneratedLevelsKeepTheirInvariantsOverManySeeds) {
     const LevelCase cases[] = {
-        {Island, 50, Casual, 1},   {Island, 50, Survival, 1}, {Forest, 57, Casual, 3},
-        {Cellar, 56, Survival, 2}, {Crypt, 50, Casual, 4},    {Forest, 151, Survival, 9},
-        {Crypt, 300, Casual, 7},   {Island, 411, Survival, 15}, {Cellar, 916, Casual, 30},
+        {Island, 50, Casual, 1},    {Island, 50, Survival, 1},    {Forest, 57, Casual, 3},
+        {Cellar, 56, Survival, 2},  {Crypt, 50, Casual, 4},       {Forest, 151, Survival, 9},
+        {Crypt, 300, Casual, 7},    {Island, 411, Survival, 15},  {Cellar, 916, Casual, 30},
         {Island, 1000, Casual, 40}, {Cellar, 1000, Survival, 41}, {Crypt, 1000, Survival, 42},
     };
     for (const LevelCase& c : cases) {
         for (uint64_t seed = 1; seed <= 40; ++seed) {
-            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size << " mode " << c.mode
-                                            << " seed " << seed);
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << c.kind << " size " << c.size << " mode " << c.mode << " seed " << seed);
             makeLevel(c, seed);
             checkMaze(c);
             checkStartAndExit();
@@ -351,9 +353,8 @@ TEST(WeightedPickTest, DrawsOneValueInZeroToTheTriangleNumber) {
 
 TEST(SurvivalReductionTest, CountsShrinkByJustUnderFifteenPercent) {
     const std::pair<int32_t, int32_t> table[] = {
-        {0, 0},   {1, 1},   {2, 2},   {3, 3},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {9, 8},
-        {10, 8},  {11, 9},  {15, 13}, {20, 17}, {29, 25}, {30, 25}, {31, 26}, {40, 34}, {49, 42},
-        {50, 42},
+        {0, 0},  {1, 1},   {2, 2},   {3, 3},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {9, 8},   {10, 8},
+        {11, 9}, {15, 13}, {20, 17}, {29, 25}, {30, 25}, {31, 26}, {40, 34}, {49, 42}, {50, 42},
     };
     for (auto [count, reduced] : table) EXPECT_EQ(survivalReduction(count), reduced) << count;
 }
@@ -390,17 +391,24 @@ TEST_F(LevelGenTest, KindSequenceSizesAndLevelParametersOverManyGames) {
                     ASSERT_EQ(kind, Island);
                     ASSERT_EQ(game.levelSize, sizes);
                 } else {
-                    if (before == Island || before == Forest) { ASSERT_EQ(kind, Cellar); }
-                    if (before == Crypt) { ASSERT_TRUE(kind == Island || kind == Forest) << kind; }
-                    if (kind == Crypt) { ASSERT_EQ(before, Cellar); }
+                    if (before == Island || before == Forest) {
+                        ASSERT_EQ(kind, Cellar);
+                    }
+                    if (before == Crypt) {
+                        ASSERT_TRUE(kind == Island || kind == Forest) << kind;
+                    }
+                    if (kind == Crypt) {
+                        ASSERT_EQ(before, Cellar);
+                    }
                     if (before == Cellar) {
                         ++afterCellar;
                         crypts += kind == Crypt ? 1 : 0;
                     }
                     for (int32_t k = Island; k <= Crypt; ++k) {
                         const int32_t grown = game.levelSize[k] - sizes[k];
-                        if (k != kind) { ASSERT_EQ(grown, 0); }
-                        else {
+                        if (k != kind) {
+                            ASSERT_EQ(grown, 0);
+                        } else {
                             ASSERT_GE(grown, 0);
                             ASSERT_LE(grown, maxGrowth);
                             ++growths[grown];
@@ -418,9 +426,7 @@ TEST_F(LevelGenTest, KindSequenceSizesAndLevelParametersOverManyGames) {
                     ASSERT_TRUE(game.foodBias == 0 || game.foodBias == 1);
                     ASSERT_EQ(game.heartChance, mode == Survival ? 20 : 30);
                     break;
-                default:
-                    ASSERT_EQ(game.foodBias, -1);
-                    ASSERT_EQ(game.heartChance, mode == Survival ? 30 : 45);
+                default: ASSERT_EQ(game.foodBias, -1); ASSERT_EQ(game.heartChance, mode == Survival ? 30 : 45);
                 }
             }
         }
@@ -467,7 +473,9 @@ TEST_F(LevelGenTest, ASizeThatReachedTheCapStaysThere) {
     for (int i = 0; i < 200; ++i) {
         growLevelSize(Cellar);
         ASSERT_LE(game.levelSize[Cellar], 1000);
-        if (reached) { ASSERT_EQ(game.levelSize[Cellar], 1000); }
+        if (reached) {
+            ASSERT_EQ(game.levelSize[Cellar], 1000);
+        }
         reached = game.levelSize[Cellar] == 1000;
     }
     EXPECT_TRUE(reached);
@@ -539,8 +547,8 @@ TEST_F(LevelGenTest, ToolWritesTheLevelsOfANewGameByteForByteRepeatably) {
     const std::string dir = scratchDir("levelgen_tool_series");
     for (const char* run : {"a", "b", "c"}) std::filesystem::create_directories(dir + "/" + run);
     for (auto [run, seed] : {std::pair{"a", 31}, std::pair{"b", 31}, std::pair{"c", 32}}) {
-        ToolRun r = runTool("--seed " + std::to_string(seed) + " --mode survival --levels 12 --out " + dir + "/" +
-                                run + "/levels",
+        ToolRun r = runTool("--seed " + std::to_string(seed) + " --mode survival --levels 12 --out " + dir + "/" + run +
+                                "/levels",
                             dir + "/" + run);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "");
@@ -561,8 +569,12 @@ TEST_F(LevelGenTest, ToolWritesTheLevelsOfANewGameByteForByteRepeatably) {
         EXPECT_EQ(s.lives, 1);
         EXPECT_EQ(s.energy, 250);
         EXPECT_EQ(s.mapMaxX, mapExtentForSize(s.levelSize[s.levelKind - 1]));
-        if (k == 1) { EXPECT_EQ(s.levelKind, Island); }
-        if (previousKind == Island || previousKind == Forest) { EXPECT_EQ(s.levelKind, Cellar); }
+        if (k == 1) {
+            EXPECT_EQ(s.levelKind, Island);
+        }
+        if (previousKind == Island || previousKind == Forest) {
+            EXPECT_EQ(s.levelKind, Cellar);
+        }
         previousKind = s.levelKind;
     }
     EXPECT_TRUE(anyDiffers);
@@ -582,9 +594,8 @@ TEST_F(LevelGenTest, ToolWritesTheLevelsOfANewGameByteForByteRepeatably) {
 TEST_F(LevelGenTest, ToolMakesOneLevelOfAGivenKindSizeAndNumber) {
     ASSERT_TRUE(std::filesystem::exists(toolPath)) << toolPath;
     const std::string dir = scratchDir("levelgen_tool_single");
-    ToolRun r = runTool("--seed 9 --mode casual --kind crypt --size 700 --level 6 --name Hook --out " + dir +
-                            "/crypt.sav",
-                        dir);
+    ToolRun r = runTool(
+        "--seed 9 --mode casual --kind crypt --size 700 --level 6 --name Hook --out " + dir + "/crypt.sav", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     auto bytes = fileBytes(dir + "/crypt.sav");

@@ -22,7 +22,8 @@ protected:
     int32_t savedTally(int k) {
         const Bytes b = readBytes(recordsFileName);
         const size_t at = 12 + 4 * static_cast<size_t>(k);
-        return b.size() < at + 4 ? -1 : static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+        return b.size() < at + 4 ? -1
+                                 : static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
     }
     std::vector<DrawCall> drawsOf(DrawOp op, Sprite target) const {
         std::vector<DrawCall> found;
@@ -129,8 +130,8 @@ TEST_F(MainMenuTest, TheNameIsDrawnCentredByItsWidthAndAcceptedAfterAPause) {
 
 TEST_F(MainMenuTest, EscapeInTheNameEntryGoesBackToTheModeChoice) {
     game.hasSword = 1;
-    MenuScript script(*hp, steps({{click(Casual)}, typing("Ab"), tap(KeyEscape), {click(Survival)}, typing("Cd"),
-                                  tap(KeyReturn)}));
+    MenuScript script(
+        *hp, steps({{click(Casual)}, typing("Ab"), tap(KeyEscape), {click(Survival)}, typing("Cd"), tap(KeyReturn)}));
     mainMenu();
     EXPECT_EQ(game.playerName, "Cd");
     EXPECT_EQ(game.playMode, Survival);
@@ -257,7 +258,8 @@ TEST_F(MainMenuTest, TheMenuBoxButtonsAndAchievements) {
     const struct {
         int icon, x, y;
         const char* count;
-    } rows[] = {{Doubloon, 50, 455, "x12"}, {Foe, 320, 455, "x3"}, {TreasurePile, 50, 560, "x456"}, {Heart, 320, 560, "x7"}};
+    } rows[] = {
+        {Doubloon, 50, 455, "x12"}, {Foe, 320, 455, "x3"}, {TreasurePile, 50, 560, "x456"}, {Heart, 320, 560, "x7"}};
     for (size_t k = 0; k < 4; ++k) {
         const int iw = hp->spriteWidth(tileSprites[static_cast<size_t>(rows[k].icon)]);
         const DrawCall& shadow = texts[2 + 2 * k];
@@ -265,8 +267,8 @@ TEST_F(MainMenuTest, TheMenuBoxButtonsAndAchievements) {
         EXPECT_EQ(std::make_tuple(shadow.text, shadow.x, shadow.y, shadow.font),
                   std::make_tuple(std::string(rows[k].count), rows[k].x + iw + 18, rows[k].y + 23, font30Bold));
         EXPECT_EQ(shadow.colour, themeDark[0]);
-        EXPECT_EQ(std::make_tuple(count.text, count.x, count.y), std::make_tuple(std::string(rows[k].count),
-                                                                                 rows[k].x + iw + 15, rows[k].y + 20));
+        EXPECT_EQ(std::make_tuple(count.text, count.x, count.y),
+                  std::make_tuple(std::string(rows[k].count), rows[k].x + iw + 15, rows[k].y + 20));
         EXPECT_EQ(count.colour, themeLight[0]);
     }
     ASSERT_EQ(icons.size(), 5u);

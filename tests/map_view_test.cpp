@@ -22,8 +22,7 @@ protected:
             for (int y = 1; y < 20; ++y) floorGrid[x][y] = 1;
         for (auto& s : tileSprites) s = hp->createSprite(80, 80);
         game.floorSprite = hp->createSprite(80, 80);
-        for (Sprite* s : {&gfx.fow, &gfx.damage, &gfx.hunger, &gfx.hasSword, &gfx.hasShield, &gfx.dead,
-                          &gfx.starved})
+        for (Sprite* s : {&gfx.fow, &gfx.damage, &gfx.hunger, &gfx.hasSword, &gfx.hasShield, &gfx.dead, &gfx.starved})
             *s = hp->createSprite(80, 80);
         sightMask = islandMask;
         game.lives = 3;
@@ -74,7 +73,9 @@ protected:
 };
 
 TEST_F(MapViewTest, RingDistanceIsChebyshevFromThePlayer) {
-    struct Case { int x, y, ring; };
+    struct Case {
+        int x, y, ring;
+    };
     for (Case c : {Case{10, 10, 0}, Case{11, 9, 1}, Case{14, 10, 4}, Case{8, 13, 3}, Case{6, 6, 4}, Case{0, 10, 10}})
         EXPECT_EQ(ringDistance(c.x, c.y), c.ring) << c.x << "," << c.y;
 }
@@ -107,11 +108,15 @@ TEST_F(MapViewTest, WindowStopsAtTheFarEdgeOfTheMap) {
 // entities), and whether markSeen discovers it, with and without the Torch.
 TEST_F(MapViewTest, MaskValuesDecideDrawingAndDiscovery) {
     addEntity(Doubloon, 12, 9, 1);
-    struct Case { int mask; int torch; bool drawn; bool marked; };
+    struct Case {
+        int mask;
+        int torch;
+        bool drawn;
+        bool marked;
+    };
     const Case cases[] = {
-        {1, 0, true, true},   {1, 1, true, true},   {2, 0, true, false}, {2, 1, true, true},
-        {3, 0, true, false},  {3, 1, true, false},  {4, 0, false, false}, {4, 1, true, false},
-        {5, 0, false, false}, {5, 1, false, false},
+        {1, 0, true, true},  {1, 1, true, true},   {2, 0, true, false}, {2, 1, true, true},   {3, 0, true, false},
+        {3, 1, true, false}, {4, 0, false, false}, {4, 1, true, false}, {5, 0, false, false}, {5, 1, false, false},
     };
     for (const Case& c : cases) {
         for (auto& col : sightMask) col.fill(c.mask);
@@ -205,7 +210,11 @@ TEST_F(MapViewTest, FloorThenWallOverlayAndUncarvedCellsStayBlack) {
 }
 
 TEST_F(MapViewTest, FogOpacityByRingWithAndWithoutTheTorch) {
-    struct Case { int torch; int x, y; int opacity; };
+    struct Case {
+        int torch;
+        int x, y;
+        int opacity;
+    };
     const Case cases[] = {
         {0, 10, 10, 50}, {0, 11, 10, 90}, {0, 12, 8, 140}, {0, 7, 10, 200}, {0, 14, 14, 255},
         {1, 10, 10, 0},  {1, 9, 11, 40},  {1, 8, 12, 90},  {1, 13, 7, 150}, {1, 6, 9, 205},
@@ -223,7 +232,12 @@ TEST_F(MapViewTest, FogOpacityByRingWithAndWithoutTheTorch) {
 }
 
 TEST_F(MapViewTest, HurtOverlayIsDamageOrHungerOverEveryWindowCell) {
-    struct Case { int hurt; int lives; float energy; int which; }; // 0 none, 1 damage, 2 hunger
+    struct Case {
+        int hurt;
+        int lives;
+        float energy;
+        int which;
+    }; // 0 none, 1 damage, 2 hunger
     const Case cases[] = {{0, 3, 100, 0}, {1, 3, 100, 1}, {1, 0, 100, 1}, {1, 0, 0, 1}, {1, 1, 0, 2}};
     for (const Case& c : cases) {
         game.hurtFlashMs = c.hurt;
@@ -260,9 +274,12 @@ TEST_F(MapViewTest, FogAndOverlayAlternateCellByCellAfterEverythingElse) {
 
 TEST_F(MapViewTest, PlayerLooks) {
     struct Case {
-        int lives; float energy; int sword, shield; int hidden;
+        int lives;
+        float energy;
+        int sword, shield;
+        int hidden;
         std::vector<Sprite Graphics::*> extras; // after the Player sprite
-        Sprite Graphics::* alone;               // drawn instead of the Player, or null
+        Sprite Graphics::*alone;                // drawn instead of the Player, or null
     };
     const Case cases[] = {
         {3, 100, 0, 0, 0, {}, nullptr},
@@ -340,9 +357,8 @@ TEST_F(MapViewTest, EntitiesAreDrawnCellByCellThenLayerThenListOrder) {
     auto pos = [&](Sprite s) {
         return std::find_if(log.begin(), log.end(), [&](const DrawCall& d) { return d.sprite == s; }) - log.begin();
     };
-    auto lastFloor = std::find_if(log.rbegin(), log.rend(), [&](const DrawCall& d) {
-        return d.sprite == game.floorSprite;
-    });
+    auto lastFloor = std::find_if(log.rbegin(), log.rend(),
+                                  [&](const DrawCall& d) { return d.sprite == game.floorSprite; });
     EXPECT_LT(log.rend() - lastFloor - 1, pos(tileSprites[Heart]));
     EXPECT_LT(pos(tileSprites[Foe]), pos(tileSprites[Player]));
 }

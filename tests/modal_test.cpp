@@ -81,8 +81,7 @@ TEST_F(ModalTest, ClickHitsTheWholeImageRectangleAndFirstAddedWins) {
     };
     // Button 0 at box (10, 10) -> screen (322, 244); button 1 overlaps it from (60, 30).
     for (Case c : {Case{"transparent top-left corner", 322, 244, 0}, Case{"bottom-right pixel", 421, 293, 0},
-                   Case{"overlap goes to the first added", 380, 270, 0},
-                   Case{"only the second", 460, 300, 1}}) {
+                   Case{"overlap goes to the first added", 380, 270, 0}, Case{"only the second", 460, 300, 1}}) {
         boxWithButtons({{10, 10}, {60, 30}});
         clickAfterFlip(1, c.mx, c.my);
         EXPECT_EQ(showModal(WaitForClick, 0, 0, 0), c.expected) << c.what;

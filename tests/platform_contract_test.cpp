@@ -144,8 +144,10 @@ TYPED_TEST(PlatformContract, FreeingTheTargetSendsDrawingBackToTheBackBuffer) {
         p.fillRect(0, 0, 4, 4, blue);
         EXPECT_EQ(this->side.backBuffer(), before) << "drawn on the target, not the screen";
 
-        if (freeAll) p.freeAllSprites();
-        else p.freeSprite(s);
+        if (freeAll)
+            p.freeAllSprites();
+        else
+            p.freeSprite(s);
         p.fillRect(0, 0, 4, 4, blue);
         EXPECT_NE(this->side.backBuffer(), before);
         EXPECT_EQ(p.spriteWidth(s), 0);
@@ -265,7 +267,9 @@ TYPED_TEST(PlatformContract, AGrabHasItsSizeAndBlackKeyedOut) {
         ASSERT_NE(g, 0);
         EXPECT_EQ(p.spriteWidth(g), w);
         EXPECT_EQ(p.spriteHeight(g), h);
-        if (x == 0) { EXPECT_TRUE(this->side.keyedDrawLeavesOutBlack(g)); }
+        if (x == 0) {
+            EXPECT_TRUE(this->side.keyedDrawLeavesOutBlack(g));
+        }
         p.freeSprite(g);
     }
 }

@@ -311,8 +311,8 @@ TEST_F(BumpTest, ShovelLastsAndKeysAreSpent) {
         int toolAfter;
         Sound Sounds::*sound;
     };
-    const Case cases[] = {{Forest, 1, &Sounds::dig}, {Island, 1, &Sounds::dig}, {Cellar, 0, &Sounds::door},
-                          {Crypt, 0, &Sounds::door}};
+    const Case cases[] = {
+        {Forest, 1, &Sounds::dig}, {Island, 1, &Sounds::dig}, {Cellar, 0, &Sounds::door}, {Crypt, 0, &Sounds::door}};
     for (const Case& c : cases) {
         makeRoom();
         hp->clearLogs();

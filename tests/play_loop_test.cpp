@@ -74,8 +74,10 @@ protected:
     // Key waits answered as in the fixture, plus a per-flip script.
     void script(std::function<void(int)> extra) {
         hp->onFlip = [this, extra](int f) {
-            if (f % 2) hp->pressKey(KeyReturn);
-            else hp->releaseKey(KeyReturn);
+            if (f % 2)
+                hp->pressKey(KeyReturn);
+            else
+                hp->releaseKey(KeyReturn);
             extra(f);
         };
     }
@@ -85,8 +87,8 @@ TEST_F(PlayLoopTest, ExitCompletesWithMoreThanHalfTheDoubloons) {
     struct Case {
         int placed, found, outcome;
     };
-    const Case cases[] = {{9, 5, NextLevel}, {9, 4, StopPlaying}, {8, 4, StopPlaying}, {8, 5, NextLevel},
-                          {7, 4, NextLevel}, {0, 0, StopPlaying}};
+    const Case cases[] = {{9, 5, NextLevel}, {9, 4, StopPlaying}, {8, 4, StopPlaying},
+                          {8, 5, NextLevel}, {7, 4, NextLevel},   {0, 0, StopPlaying}};
     for (const Case& c : cases) {
         hp->clearLogs();
         game.player->x = game.player->y = 8;
@@ -197,17 +199,14 @@ public:
     int choose() const {
         if (game.player == nullptr) return 0;
         const bool surface = game.levelKind == Island || game.levelKind == Forest;
-        auto wanted = [&](int kind) {
-            return [kind](const Entity& e) { return e.kind == kind; };
-        };
+        auto wanted = [&](int kind) { return [kind](const Entity& e) { return e.kind == kind; }; };
         std::vector<std::function<bool(const Entity&)>> goals;
         if (!game.hasTool) goals.push_back(wanted(Tool));
         goals.push_back(wanted(Doubloon));
         goals.push_back(wanted(TreasurePile));
         if (game.hasTool && surface)
-            goals.push_back([](const Entity& e) {
-                return e.kind == Barrier && !(e.x == game.exitX && e.y == game.exitY);
-            });
+            goals.push_back(
+                [](const Entity& e) { return e.kind == Barrier && !(e.x == game.exitX && e.y == game.exitY); });
         for (const auto& goal : goals)
             if (int key = firstStepToward(goal)) return key;
         if (game.doubloonsFound > game.doubloonsPlaced / 2 || !reachable(wanted(Doubloon)))
@@ -226,15 +225,16 @@ private:
             if (e.kind == Foe) return true;
             // A key opens one door: keep it for the exit.
             if (e.kind == Barrier)
-                return game.hasTool != 0 && (game.levelKind == Island || game.levelKind == Forest ||
-                                             (x == game.exitX && y == game.exitY));
+                return game.hasTool != 0 &&
+                       (game.levelKind == Island || game.levelKind == Forest || (x == game.exitX && y == game.exitY));
         }
         return false;
     }
 
     // Distance-first search from the Player; the key of the first step
     // toward the nearest cell holding an entity the goal wants.
-    template <typename Goal> int firstStepToward(const Goal& goal) const {
+    template <typename Goal>
+    int firstStepToward(const Goal& goal) const {
         const int cols = blockGrid.columns(), rows = blockGrid.rows();
         std::vector<int> firstKey(static_cast<size_t>(cols * rows), -1);
         std::vector<char> wantedCell(firstKey.size(), 0);
@@ -259,13 +259,15 @@ private:
                 firstKey[i] = from == 4 ? d : from;
                 if (wantedCell[i]) return keys[firstKey[i]];
                 open.emplace_back(nx, ny); // through Foes and barriers: fought or opened on the way
-
             }
         }
         return 0;
     }
 
-    template <typename Goal> bool reachable(const Goal& goal) const { return firstStepToward(goal) != 0; }
+    template <typename Goal>
+    bool reachable(const Goal& goal) const {
+        return firstStepToward(goal) != 0;
+    }
 };
 
 // Scores as the rules give them, from what the bot sees change each frame.
@@ -325,8 +327,8 @@ TEST_F(PlayLoopTest, ABotPlaysSeveralLevelsToItsDeath) {
     EXPECT_FALSE(runGame());
 
     const auto count = [&](Sound s) {
-        return static_cast<int>(std::count_if(hp->sounds.begin(), hp->sounds.end(),
-                                              [&](const SoundCall& c) { return c.sound == s; }));
+        return static_cast<int>(
+            std::count_if(hp->sounds.begin(), hp->sounds.end(), [&](const SoundCall& c) { return c.sound == s; }));
     };
     const int fights = count(sfx.brawl);
     EXPECT_GE(game.levelNumber, 3) << "levels completed";

@@ -73,8 +73,7 @@ TEST_F(OutcomesTest, DeathTextNamesTheCause) {
         float energy;
         const char* cause;
     };
-    const Case cases[] = {{0, 120, "A Monster spilled your blood."},
-                          {2, 0, "Exhaustion and Hunger took their toll."}};
+    const Case cases[] = {{0, 120, "A Monster spilled your blood."}, {2, 0, "Exhaustion and Hunger took their toll."}};
     int deaths = 0;
     for (const Case& c : cases) {
         hp->clearLogs();
@@ -131,7 +130,7 @@ TEST_F(OutcomesTest, NumberLinesAreCentredUnderTheTitle) {
         {"Completion-Bonus", "+300", "      +300"},
         {"Your Final Score:", "0", "        0"},
         {"Game-Over Bonus", "+1234567890123", "+1234567890123"}, // one short: no room for a space
-        {"Game-Over Bonus", "+12345678901234", ""},               // as long as the title
+        {"Game-Over Bonus", "+12345678901234", ""},              // as long as the title
         {"Game-Over Bonus", "+123456789012345", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(centredUnder(c.title, c.text), c.line) << c.text;

@@ -38,8 +38,10 @@ protected:
     // Return goes down and up on alternate frames, so every key wait ends.
     void answerKeyWaits() {
         hp->onFlip = [this](int f) {
-            if (f % 2) hp->pressKey(KeyReturn);
-            else hp->releaseKey(KeyReturn);
+            if (f % 2)
+                hp->pressKey(KeyReturn);
+            else
+                hp->releaseKey(KeyReturn);
         };
     }
 
@@ -71,9 +73,8 @@ protected:
     }
 
     int countAt(int kind, int x, int y) const {
-        return static_cast<int>(std::count_if(entities.begin(), entities.end(), [&](const Entity& e) {
-            return e.kind == kind && e.x == x && e.y == y;
-        }));
+        return static_cast<int>(std::count_if(entities.begin(), entities.end(),
+                                              [&](const Entity& e) { return e.kind == kind && e.x == x && e.y == y; }));
     }
     int count(int kind) const {
         return static_cast<int>(
@@ -102,7 +103,8 @@ protected:
     }
 
     // Press and release an arrow (or several) as two polls of the turn.
-    template <typename Turn> int releaseKeys(std::initializer_list<int> keys, Turn turn) {
+    template <typename Turn>
+    int releaseKeys(std::initializer_list<int> keys, Turn turn) {
         for (int k : keys) hp->pressKey(k);
         turn();
         for (int k : keys) hp->releaseKey(k);
@@ -116,18 +118,23 @@ private:
             const char* file;
         };
         const Named named[] = {
-            {&Sounds::unlock, "unlock"},   {&Sounds::empty, "empty"},     {&Sounds::close, "close"},
-            {&Sounds::crunch, "crunch"},   {&Sounds::bite, "bite"},       {&Sounds::shovel, "shovel"},
-            {&Sounds::rustle, "rustle"},   {&Sounds::score, "score"},     {&Sounds::bonus, "bonus"},
-            {&Sounds::loot, "loot"},       {&Sounds::gulp, "gulp"},       {&Sounds::brawl, "brawl"},
-            {&Sounds::coin, "coin"},       {&Sounds::sword, "sword"},     {&Sounds::wear, "wear"},
-            {&Sounds::key, "key"},         {&Sounds::oneUp, "oneUp"},     {&Sounds::steps, "steps"},
-            {&Sounds::door, "door"},       {&Sounds::dungeonLoop, "dungeonLoop"},
+            {&Sounds::unlock, "unlock"},     {&Sounds::empty, "empty"},
+            {&Sounds::close, "close"},       {&Sounds::crunch, "crunch"},
+            {&Sounds::bite, "bite"},         {&Sounds::shovel, "shovel"},
+            {&Sounds::rustle, "rustle"},     {&Sounds::score, "score"},
+            {&Sounds::bonus, "bonus"},       {&Sounds::loot, "loot"},
+            {&Sounds::gulp, "gulp"},         {&Sounds::brawl, "brawl"},
+            {&Sounds::coin, "coin"},         {&Sounds::sword, "sword"},
+            {&Sounds::wear, "wear"},         {&Sounds::key, "key"},
+            {&Sounds::oneUp, "oneUp"},       {&Sounds::steps, "steps"},
+            {&Sounds::door, "door"},         {&Sounds::dungeonLoop, "dungeonLoop"},
             {&Sounds::ahoiLoop, "ahoiLoop"}, {&Sounds::mysteryLoop, "mysteryLoop"},
-            {&Sounds::sadLoop, "sadLoop"}, {&Sounds::hurt, "hurt"},       {&Sounds::gameOver, "gameOver"},
-            {&Sounds::fanfare, "fanfare"}, {&Sounds::rip, "rip"},         {&Sounds::shatter, "shatter"},
-            {&Sounds::woosh, "woosh"},     {&Sounds::torch, "torch"},     {&Sounds::nom, "nom"},
-            {&Sounds::grab, "grab"},       {&Sounds::dig, "dig"},
+            {&Sounds::sadLoop, "sadLoop"},   {&Sounds::hurt, "hurt"},
+            {&Sounds::gameOver, "gameOver"}, {&Sounds::fanfare, "fanfare"},
+            {&Sounds::rip, "rip"},           {&Sounds::shatter, "shatter"},
+            {&Sounds::woosh, "woosh"},       {&Sounds::torch, "torch"},
+            {&Sounds::nom, "nom"},           {&Sounds::grab, "grab"},
+            {&Sounds::dig, "dig"},
         };
         for (const Named& n : named) sfx.*(n.member) = hp->loadSound(std::string("SOUNDS/") + n.file + ".wav");
         game.toolSound = sfx.grab;

@@ -67,9 +67,7 @@ TEST_F(TurnTest, HungerTriesDependOnTheFoesLeft) {
         {0, 0, 1}, // no Foes: only the first try
         {1, 0, 2}, // 1 / 2 = 0: no second try, but a third
         {3, 1, 2}, // 3 / 2 = 1 is not above 1 beaten
-        {4, 1, 3},
-        {4, 2, 2},
-        {4, 4, 1},
+        {4, 1, 3}, {4, 2, 2}, {4, 4, 1},
     };
     game.hungerChance = 300;
     for (const Case& c : cases) {

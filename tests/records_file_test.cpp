@@ -65,7 +65,8 @@ DecodedRecords decodeRecords(const Bytes& b) {
     for (Rows& rows : d.rows)
         for (int r = 0; r < 20 && at < b.size(); ++r) {
             std::string name;
-            while (at + 1 < b.size() && !(b[at] == '\r' && b[at + 1] == '\n')) name.push_back(static_cast<char>(b[at++]));
+            while (at + 1 < b.size() && !(b[at] == '\r' && b[at + 1] == '\n'))
+                name.push_back(static_cast<char>(b[at++]));
             at += 2;
             rows.push_back({name, int32()});
         }
@@ -154,13 +155,7 @@ TEST_F(RecordsFileTest, LadderInsertion) {
          {{5, {"Bo", 19000}}, {6, {"Cy", 19000}}, {7, {"Di", 18000}}},
          true,
          7},
-        {"nothing below the score: unchanged",
-         {{Casual, 20, {"Ed", 260}}},
-         Casual,
-         100,
-         {{20, {"Ed", 260}}},
-         false,
-         0},
+        {"nothing below the score: unchanged", {{Casual, 20, {"Ed", 260}}}, Casual, 100, {{20, {"Ed", 260}}}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,13 +245,19 @@ TEST_F(RecordsFileTest, MalformedFiles) {
     {
         Bytes b = head(1000, 1001);
         entries(b, 40);
-        cases.push_back({"third field 1000: extra values skipped", b, {5, 6}, {1, 2, 3, 4},
-                         {"C1", 1000}, {"C4", 997}, {"S20", 961}});
+        cases.push_back({"third field 1000: extra values skipped",
+                         b,
+                         {5, 6},
+                         {1, 2, 3, 4},
+                         {"C1", 1000},
+                         {"C4", 997},
+                         {"S20", 961}});
     }
     {
         Bytes b = head(-5, 0);
         entries(b, 40);
-        cases.push_back({"third field -5: no tallies", b, {5, 6}, {0, 0, 0, 0}, {"C1", 1000}, {"C4", 997}, {"S20", 961}});
+        cases.push_back(
+            {"third field -5: no tallies", b, {5, 6}, {0, 0, 0, 0}, {"C1", 1000}, {"C4", 997}, {"S20", 961}});
     }
     {
         Bytes b = head(INT32_MAX, 4);
@@ -275,14 +276,14 @@ TEST_F(RecordsFileTest, MalformedFiles) {
             appendLine(b, badUtf8[i % 4]);
             appendInt32(b, 40 - i);
         }
-        cases.push_back({"invalid UTF-8 names", b, {5, 6}, {1, 2, 3, 4}, {badUtf8[0], 40}, {badUtf8[3], 37},
-                         {badUtf8[3], 1}});
+        cases.push_back(
+            {"invalid UTF-8 names", b, {5, 6}, {1, 2, 3, 4}, {badUtf8[0], 40}, {badUtf8[3], 37}, {badUtf8[3], 1}});
     }
     {
         Bytes b = head(3, 4);
         entries(b, 40, tenMegabytes);
-        cases.push_back({"a name line of 10 MB", b, {5, 6}, {1, 2, 3, 4}, {tenMegabytes, 1000}, {"C4", 997},
-                         {"S20", 961}});
+        cases.push_back(
+            {"a name line of 10 MB", b, {5, 6}, {1, 2, 3, 4}, {tenMegabytes, 1000}, {"C4", 997}, {"S20", 961}});
     }
     cases.push_back({"size 0: nothing read", {}, {0, 0}, {0, 0, 0, 0}, {"...", 50000}, {"...", 20000}, {"...", 250}});
 

@@ -113,8 +113,8 @@ public:
     MenuScript& operator=(const MenuScript&) = delete;
 
     bool finished() const { return next_ == steps_.size(); }
-    int nameEntryFlips = 0;                      // frames seen with the name prompt up
-    std::vector<int32_t> flipClocks;             // the clock at every flip
+    int nameEntryFlips = 0;                           // frames seen with the name prompt up
+    std::vector<int32_t> flipClocks;                  // the clock at every flip
     Sprite modeBox = 0, modeOverlay = 0, nameBox = 0; // the boxes last seen on the screen
 
 private:
@@ -152,7 +152,8 @@ private:
 };
 
 // Runs `show` (a WaitForKey box) and taps Return in its first frames.
-template <class Show> void dismissWithReturn(HeadlessPlatform& hp, Show show) {
+template <class Show>
+void dismissWithReturn(HeadlessPlatform& hp, Show show) {
     int frames = 0;
     hp.onFlip = [&](int) {
         ++frames;

@@ -278,7 +278,8 @@ TEST_F(ReplayTest, AScriptClicksThroughTheNoticeAndCloses) {
     EXPECT_NE(r.checksums.back(), idle.checksums.back());
 
     // A click beside the button leaves the notice up, so the close box ends it there.
-    std::string missed = "saltwhistles-recording 1\nseed 3\nframe\nframe mouse=1,1 events=click\nframe\nframe events=close\n";
+    std::string missed =
+        "saltwhistles-recording 1\nseed 3\nframe\nframe mouse=1,1 events=click\nframe\nframe events=close\n";
     ReplayResult m = replayText(missed, out);
     EXPECT_EQ(m.why, ReplayEnded::ProgramEnded);
     EXPECT_EQ(m.checksums.back(), idle.checksums.back());

@@ -44,8 +44,7 @@ struct SavedGame {
     std::string name;
     int32_t score = 0, lives = 0, levelNumber = 0, levelKind = 0, energy = 0;
     int32_t hasTool = 0, hasSword = 0, hasShield = 0, hasTorch = 0;
-    int32_t doubloonsFound = 0, doubloonsPlaced = 0, foesBeaten = 0, foesPlaced = 0, pilesFound = 0,
-            pilesPlaced = 0;
+    int32_t doubloonsFound = 0, doubloonsPlaced = 0, foesBeaten = 0, foesPlaced = 0, pilesFound = 0, pilesPlaced = 0;
     std::array<int32_t, 4> levelSize{};
     int32_t startX = 0, startY = 0, exitX = 0, exitY = 0, mapMaxX = 0, mapMaxY = 0;
     std::vector<SavedCell> cells; // x outer, y inner

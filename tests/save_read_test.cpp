@@ -30,7 +30,8 @@ void spit(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 void putInt32(std::vector<uint8_t>& b, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 } // namespace
@@ -174,8 +175,10 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
     int accepted = 0;
     gfx.panelSprite = hp->createSprite(304, 768);
     hp->onFlip = [this](int f) { // any arrival text is answered
-        if (f % 2) hp->pressKey(KeyReturn);
-        else hp->releaseKey(KeyReturn);
+        if (f % 2)
+            hp->pressKey(KeyReturn);
+        else
+            hp->releaseKey(KeyReturn);
     };
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> spoilt = bytes;
@@ -235,7 +238,6 @@ TEST_F(SaveReadTest, LoadGameDeletesTheFileAndSetsAnUnplayableOneAside) {
     EXPECT_EQ(fileSize(casual), -1);
     EXPECT_EQ(slurp(casual + ".1.unreadable"), cut) << "the earlier one set aside is not overwritten";
 }
-
 
 // Every stored field gets a value of its own, so a reader that takes one field
 // for another, or a writer that leaves one out, cannot come back equal.

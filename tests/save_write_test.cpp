@@ -143,8 +143,8 @@ TEST_F(SaveWriteTest, EntityRecordsUseTheFileFieldOrder) {
     const auto bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), 92u + 27u + 32u);
     const std::vector<uint8_t> record(bytes.end() - 32, bytes.end());
-    const std::vector<uint8_t> expected{1, 0, 1, 7, 0, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0, 2, 255, 0,
-                                        0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0, 5, 0, 0, 0};
+    const std::vector<uint8_t> expected{1,   0, 1, 7, 0,    0,    0,    2,    1, 0, 0, 3, 0, 0, 0, 2,
+                                        255, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0, 5, 0, 0, 0};
     EXPECT_EQ(record, expected);
 }
 
@@ -152,7 +152,8 @@ TEST_F(SaveWriteTest, EnergyIsStoredRoundedTiesToEven) {
     const std::string path = scratchDir("save_write_energy") + "/level.sav";
     game.mapMaxX = game.mapMaxY = 2;
     clearLevel();
-    const std::pair<float, int32_t> table[] = {{250, 250}, {0, 0}, {187.5f, 188}, {186.5f, 186}, {12.4f, 12}, {12.6f, 13}};
+    const std::pair<float, int32_t> table[] = {{250, 250},    {0, 0},      {187.5f, 188},
+                                               {186.5f, 186}, {12.4f, 12}, {12.6f, 13}};
     for (auto [energy, stored] : table) {
         game.energy = energy;
         deleteFile(path);

@@ -185,11 +185,8 @@ TEST_F(SdlPlatformTest, RotationTurnsClockwiseAboutTheCentre) {
         int leftX, leftY;     // inside the keyed band, turned
     };
     const Case cases[] = {
-        {10, 138, 108, 138, 102, 101, 102},
-        {350, 138, 102, 138, 108, 101, 108},
-        {-10, 138, 102, 138, 108, 101, 108},
-        {90, 120, 123, 120, 87, 120, 86},
-        {370, 138, 108, 138, 102, 101, 102},
+        {10, 138, 108, 138, 102, 101, 102}, {350, 138, 102, 138, 108, 101, 108}, {-10, 138, 102, 138, 108, 101, 108},
+        {90, 120, 123, 120, 87, 120, 86},   {370, 138, 108, 138, 102, 101, 102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -523,8 +520,7 @@ TEST_F(SdlPlatformTest, WindowEventsAreClassified) {
         {"right button up", mouseUp(SDL_BUTTON_RIGHT), WindowEvent::Other},
         {"mouse motion", motion, WindowEvent::Other},
     };
-    while (sdl->nextEvent(0) != WindowEvent::None) {
-    }
+    while (sdl->nextEvent(0) != WindowEvent::None) {}
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SDL_Event e = c.event;
@@ -555,8 +551,7 @@ TEST_F(SdlPlatformTest, KeyboardEventsFeedTypedTextNotTheFrameEvent) {
          {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_7)},
          ""},
     };
-    while (sdl->nextEvent(0) != WindowEvent::None) {
-    }
+    while (sdl->nextEvent(0) != WindowEvent::None) {}
     sdl->typedText();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

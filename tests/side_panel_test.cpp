@@ -44,7 +44,10 @@ protected:
         return out;
     }
     struct Text {
-        Font font; int x, y; Rgb colour; std::string text;
+        Font font;
+        int x, y;
+        Rgb colour;
+        std::string text;
         bool operator==(const Text&) const = default;
     };
     std::vector<Text> texts() const {
@@ -96,12 +99,13 @@ TEST_F(SidePanelTest, RedrawClearsThenDrawsEveryTextWithItsShadow) {
 // Each change of a shown field, then a redraw the way the game makes one:
 // every text shows the current values of all its fields.
 TEST_F(SidePanelTest, TextsFollowEveryFieldAfterAnyChange) {
-    struct Change { const char* what; void (*apply)(); };
+    struct Change {
+        const char* what;
+        void (*apply)();
+    };
     const Change changes[] = {
-        {"level", [] { game.levelNumber = 17; }},
-        {"name", [] { game.playerName = "Calico Jack"; }},
-        {"doubloons", [] { game.doubloonsFound = 0; }},
-        {"best", [] { game.bestScore = 123456; }},
+        {"level", [] { game.levelNumber = 17; }},       {"name", [] { game.playerName = "Calico Jack"; }},
+        {"doubloons", [] { game.doubloonsFound = 0; }}, {"best", [] { game.bestScore = 123456; }},
         {"score", [] { currentRecord->score = -20; }},
     };
     for (const Change& c : changes) {
@@ -117,7 +121,10 @@ TEST_F(SidePanelTest, TextsFollowEveryFieldAfterAnyChange) {
 }
 
 TEST_F(SidePanelTest, EnergyBarWidthAndItsFullOutline) {
-    struct Case { float energy; int width; };
+    struct Case {
+        float energy;
+        int width;
+    };
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{125, 125}, Case{250, 250}}) {
         game.energy = c.energy;
         hp->clearLogs();
@@ -153,8 +160,13 @@ TEST_F(SidePanelTest, PanelThatCannotBeDrawnOnStaysWithoutTexts) {
 }
 
 TEST_F(SidePanelTest, DrawPanelShowsTheSpriteThenHeartsAndIcons) {
-    struct Icon { Sprite s; int x, y; };
-    struct Case { int lives, tool, torch; };
+    struct Icon {
+        Sprite s;
+        int x, y;
+    };
+    struct Case {
+        int lives, tool, torch;
+    };
     for (Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{3, 0, 1}, Case{7, 1, 1}}) {
         game.lives = c.lives;
         game.hasTool = c.tool;
@@ -167,7 +179,8 @@ TEST_F(SidePanelTest, DrawPanelShowsTheSpriteThenHeartsAndIcons) {
         EXPECT_EQ(panel.sprite, gfx.panelSprite);
         EXPECT_EQ(std::tie(panel.x, panel.y), std::make_tuple(720, 0));
         std::vector<Icon> expected;
-        for (int i = 1; i <= c.lives; ++i) expected.push_back({tileSprites[Heart], 720 + 35 * (i - 1), 150 + 5 * (i - 1)});
+        for (int i = 1; i <= c.lives; ++i)
+            expected.push_back({tileSprites[Heart], 720 + 35 * (i - 1), 150 + 5 * (i - 1)});
         if (c.tool) expected.push_back({tileSprites[Tool], 740, 275});
         if (c.torch) expected.push_back({tileSprites[TorchIconSlot], 820, 275});
         expected.push_back({tileSprites[Doubloon], 770, 400});

@@ -119,17 +119,16 @@ private:
 };
 
 const std::vector<std::string> spriteFiles{
-    "ground",   "cellarFloor", "cryptFloor", "sand",       "0",         "5",         "6",     "7",
-    "8",        "9",           "10",         "11",         "12",        "13",        "14",    "15",
-    "16",       "17",          "18",         "grave",      "hole",      "holeSand",  "key",   "shovel",
-    "open",     "door",        "tree",       "palm",       "cellarWall", "cryptWall", "hasSword", "hasShield",
-    "fight",    "fow",         "dead",       "starved",    "damage",    "hunger"};
+    "ground",   "cellarFloor", "cryptFloor", "sand",   "0",    "5",       "6",      "7",     "8",          "9",
+    "10",       "11",          "12",         "13",     "14",   "15",      "16",     "17",    "18",         "grave",
+    "hole",     "holeSand",    "key",        "shovel", "open", "door",    "tree",   "palm",  "cellarWall", "cryptWall",
+    "hasSword", "hasShield",   "fight",      "fow",    "dead", "starved", "damage", "hunger"};
 
 const std::vector<std::string> soundFiles{
-    "unlock", "empty",   "close",       "crunch",      "bite",    "shovel", "rustle",   "score",    "bonus",
-    "loot",   "gulp",    "brawl",       "coin",        "sword",   "wear",   "key",      "oneUp",    "steps",
-    "door",   "dungeonLoop", "ahoiLoop", "mysteryLoop", "sadLoop", "hurt",  "gameOver", "fanfare",  "rip",
-    "shatter", "woosh",  "torch",       "nom",         "grab",    "dig"};
+    "unlock",  "empty",       "close",    "crunch",      "bite",    "shovel", "rustle",   "score",   "bonus",
+    "loot",    "gulp",        "brawl",    "coin",        "sword",   "wear",   "key",      "oneUp",   "steps",
+    "door",    "dungeonLoop", "ahoiLoop", "mysteryLoop", "sadLoop", "hurt",   "gameOver", "fanfare", "rip",
+    "shatter", "woosh",       "torch",    "nom",         "grab",    "dig"};
 
 class StartUpTest : public HeadlessTest {
 protected:
@@ -150,14 +149,14 @@ TEST_F(StartUpTest, LoadsEverySpriteAndSoundInTableOrder) {
     ASSERT_TRUE(startUp());
     EXPECT_EQ(hp->windowTitle, "Saltwhistles v2.0");
 
-    const Sprite loaded[] = {gfx.ground,      gfx.cellarFloor,  gfx.cryptFloor,   gfx.sand,         tileSprites[0],
-                             tileSprites[5],  tileSprites[6],   tileSprites[7],   tileSprites[8],   tileSprites[9],
-                             tileSprites[10], tileSprites[11],  tileSprites[12],  tileSprites[13],  tileSprites[14],
-                             tileSprites[15], tileSprites[16],  tileSprites[17],  tileSprites[18],  gfx.grave,
-                             gfx.hole,        gfx.holeSand,     gfx.key,          gfx.shovel,       gfx.open,
-                             gfx.door,        gfx.tree,         gfx.palm,         gfx.cellarWall,   gfx.cryptWall,
-                             gfx.hasSword,    gfx.hasShield,    gfx.fight,        gfx.fow,          gfx.dead,
-                             gfx.starved,     gfx.damage,       gfx.hunger};
+    const Sprite loaded[] = {gfx.ground,      gfx.cellarFloor, gfx.cryptFloor,  gfx.sand,        tileSprites[0],
+                             tileSprites[5],  tileSprites[6],  tileSprites[7],  tileSprites[8],  tileSprites[9],
+                             tileSprites[10], tileSprites[11], tileSprites[12], tileSprites[13], tileSprites[14],
+                             tileSprites[15], tileSprites[16], tileSprites[17], tileSprites[18], gfx.grave,
+                             gfx.hole,        gfx.holeSand,    gfx.key,         gfx.shovel,      gfx.open,
+                             gfx.door,        gfx.tree,        gfx.palm,        gfx.cellarWall,  gfx.cryptWall,
+                             gfx.hasSword,    gfx.hasShield,   gfx.fight,       gfx.fow,         gfx.dead,
+                             gfx.starved,     gfx.damage,      gfx.hunger};
     ASSERT_EQ(std::size(loaded), spriteFiles.size());
     Sprite previous = 0;
     for (size_t i = 0; i < spriteFiles.size(); ++i) {
@@ -177,12 +176,12 @@ TEST_F(StartUpTest, LoadsEverySpriteAndSoundInTableOrder) {
     EXPECT_EQ(panel->height, 768);
     EXPECT_EQ(panel->source, "");
 
-    const Sound sounds[] = {sfx.unlock,  sfx.empty,       sfx.close,     sfx.crunch,      sfx.bite,    sfx.shovel,
-                            sfx.rustle,  sfx.score,       sfx.bonus,     sfx.loot,        sfx.gulp,    sfx.brawl,
-                            sfx.coin,    sfx.sword,       sfx.wear,      sfx.key,         sfx.oneUp,   sfx.steps,
-                            sfx.door,    sfx.dungeonLoop, sfx.ahoiLoop,  sfx.mysteryLoop, sfx.sadLoop, sfx.hurt,
-                            sfx.gameOver, sfx.fanfare,    sfx.rip,       sfx.shatter,     sfx.woosh,   sfx.torch,
-                            sfx.nom,     sfx.grab,        sfx.dig};
+    const Sound sounds[] = {sfx.unlock,   sfx.empty,       sfx.close,    sfx.crunch,      sfx.bite,    sfx.shovel,
+                            sfx.rustle,   sfx.score,       sfx.bonus,    sfx.loot,        sfx.gulp,    sfx.brawl,
+                            sfx.coin,     sfx.sword,       sfx.wear,     sfx.key,         sfx.oneUp,   sfx.steps,
+                            sfx.door,     sfx.dungeonLoop, sfx.ahoiLoop, sfx.mysteryLoop, sfx.sadLoop, sfx.hurt,
+                            sfx.gameOver, sfx.fanfare,     sfx.rip,      sfx.shatter,     sfx.woosh,   sfx.torch,
+                            sfx.nom,      sfx.grab,        sfx.dig};
     ASSERT_EQ(std::size(sounds), soundFiles.size());
     Sound previousSound = 0;
     for (size_t i = 0; i < soundFiles.size(); ++i) {

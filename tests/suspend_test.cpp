@@ -50,7 +50,8 @@ protected:
     int32_t savedTally(int k) {
         const Bytes b = readBytes(recordsFileName);
         const size_t at = 12 + 4 * static_cast<size_t>(k);
-        return b.size() < at + 4 ? -1 : static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+        return b.size() < at + 4 ? -1
+                                 : static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
     }
 };
 

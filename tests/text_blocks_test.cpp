@@ -17,6 +17,7 @@ struct Expected {
 };
 
 // The texts exactly as the game shows them, in catalogue order.
+// clang-format off
 const std::vector<Expected>& catalogue() {
     static const std::vector<Expected> all = {
         {TextBlock::noticeText,
@@ -149,6 +150,7 @@ const std::vector<Expected>& catalogue() {
     };
     return all;
 }
+// clang-format on
 
 TEST_F(TextBlocksTest, EveryBlockDecodesToItsTexts) {
     ASSERT_EQ(catalogue().size(), static_cast<size_t>(textBlockCount));
@@ -169,7 +171,8 @@ TEST_F(TextBlocksTest, LoadingReplacesEveryLineAndUndoesCallerEdits) {
     messageLines.push_back("extra");
     loadTextBlock(TextBlock::needKeyText);
     EXPECT_EQ(messageLineCount, 2);
-    EXPECT_EQ(messageLines, (std::vector<std::string>{"", "This Door is locked and can't", "be openend without a Key."}));
+    EXPECT_EQ(messageLines,
+              (std::vector<std::string>{"", "This Door is locked and can't", "be openend without a Key."}));
     loadTextBlock(TextBlock::introText);
     EXPECT_EQ(messageLines[1], "");
 }

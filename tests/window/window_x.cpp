@@ -26,7 +26,8 @@ int shot(const char* out) {
     Window root = DefaultRootWindow(d);
     XWindowAttributes a;
     XGetWindowAttributes(d, root, &a);
-    XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                            ZPixmap);
     if (!img) return fail("cannot read the screen");
     sw::Image png;
     png.width = a.width, png.height = a.height;
@@ -41,7 +42,8 @@ int shot(const char* out) {
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
             unsigned long p = XGetPixel(img, x, y);
-            uint8_t* o = &png.rgba[(static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4];
+            uint8_t* o =
+                &png.rgba[(static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4];
             o[0] = static_cast<uint8_t>(channel(p, img->red_mask));
             o[1] = static_cast<uint8_t>(channel(p, img->green_mask));
             o[2] = static_cast<uint8_t>(channel(p, img->blue_mask));
@@ -76,7 +78,8 @@ int find(const char* in, int r, int g, int b) {
     int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
+            const uint8_t* p =
+                &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
             if (p[0] != r || p[1] != g || p[2] != b) continue;
             ++count;
             if (x < x0) x0 = x;
@@ -91,7 +94,8 @@ int find(const char* in, int r, int g, int b) {
 int pixel(const char* in, int x, int y) {
     sw::Image img = sw::decodePng(in);
     if (img.empty() || x < 0 || y < 0 || x >= img.width || y >= img.height) return fail("no such pixel");
-    const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
     std::printf("%d %d %d\n", p[0], p[1], p[2]);
     return 0;
 }

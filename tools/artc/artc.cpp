@@ -185,8 +185,10 @@ int main(int argc, char** argv) {
         } else if (word == "key") {
             std::string colour;
             fields >> colour;
-            if (colour == "white") key = {255, 255, 255};
-            else if (colour != "black") fail(where, "key is black or white");
+            if (colour == "white")
+                key = {255, 255, 255};
+            else if (colour != "black")
+                fail(where, "key is black or white");
         } else if (word == "noise") {
             std::string ch;
             fields >> ch;
@@ -197,10 +199,14 @@ int main(int argc, char** argv) {
                 auto eq = tok.find('=');
                 if (eq == std::string::npos) fail(where, "expected NAME=VALUE");
                 std::string name = tok.substr(0, eq), value = tok.substr(eq + 1);
-                if (name == "seed") n.seed = uint32_t(std::stoul(value));
-                else if (name == "cell") n.cell = std::stoi(value);
-                else if (name == "jitter") n.jitter = std::stod(value);
-                else fail(where, "unknown noise setting " + name);
+                if (name == "seed")
+                    n.seed = uint32_t(std::stoul(value));
+                else if (name == "cell")
+                    n.cell = std::stoi(value);
+                else if (name == "jitter")
+                    n.jitter = std::stod(value);
+                else
+                    fail(where, "unknown noise setting " + name);
             }
             if (n.cell <= 0 || artSide % n.cell != 0) fail(where, "cell must divide 20");
             while (fields >> tok) {

@@ -102,9 +102,12 @@ void writeLevel(const std::string& path) {
     ::close(fd);
     writeSaveFile(temporary);
     std::string why;
-    if (!moded) why = "cannot set its mode";
-    else if (fileSize(temporary) <= 0) why = "nothing could be written";
-    else if (::rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (!moded)
+        why = "cannot set its mode";
+    else if (fileSize(temporary) <= 0)
+        why = "nothing could be written";
+    else if (::rename(temporary.c_str(), path.c_str()) != 0)
+        why = std::strerror(errno);
     if (!why.empty()) {
         ::unlink(temporary.c_str());
         refusedPath(path, why);
@@ -121,9 +124,8 @@ bool printable(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::map<std::string, bool> known{{"--seed", true},  {"--mode", true},  {"--levels", true},
-                                            {"--out", true},   {"--kind", true},  {"--size", true},
-                                            {"--level", true}, {"--name", true}};
+    const std::map<std::string, bool> known{{"--seed", true}, {"--mode", true}, {"--levels", true}, {"--out", true},
+                                            {"--kind", true}, {"--size", true}, {"--level", true},  {"--name", true}};
     std::map<std::string, std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string key = argv[i];
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
 
     const bool series = args.count("--levels") != 0;
     const bool single = args.count("--kind") || args.count("--size") || args.count("--level");
-    if (series && single) badArgument(args.count("--kind") ? "--kind (with --levels)" : "--levels (with --size/--level)");
+    if (series && single)
+        badArgument(args.count("--kind") ? "--kind (with --levels)" : "--levels (with --size/--level)");
     if (!series && !single) badArgument("--levels (missing)");
 
     int32_t count = 0, kind = 0, size = 0, levelNumber = 0;
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
         if (!n || *n < 1 || *n > maxLevels) badArgument("--levels " + args["--levels"]);
         count = *n;
     } else {
-        const std::map<std::string, int32_t> kinds{{"island", Island}, {"forest", Forest}, {"cellar", Cellar}, {"crypt", Crypt}};
+        const std::map<std::string, int32_t> kinds{
+            {"island", Island}, {"forest", Forest}, {"cellar", Cellar}, {"crypt", Crypt}};
         const std::string& kindText = require("--kind");
         auto k = kinds.find(kindText);
         if (k == kinds.end()) badArgument("--kind " + kindText);

@@ -17,7 +17,8 @@
 namespace {
 
 int usage(const std::string& why) {
-    std::fprintf(stderr, "saltwhistles-replay: %s\nusage: saltwhistles-replay FILE [--out DIR] [--every N] [--run DIR]\n",
+    std::fprintf(stderr,
+                 "saltwhistles-replay: %s\nusage: saltwhistles-replay FILE [--out DIR] [--every N] [--run DIR]\n",
                  why.c_str());
     return 2;
 }
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if ((a == "--out" || a == "--every" || a == "--run") && i + 1 < argc) {
             std::string v = argv[++i];
-            if (a == "--out") outDir = v;
-            else if (a == "--run") runDir = v;
+            if (a == "--out")
+                outDir = v;
+            else if (a == "--run")
+                runDir = v;
             else {
                 auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), every);
                 if (ec != std::errc{} || end != v.data() + v.size() || every < 1) return usage("bad --every " + v);

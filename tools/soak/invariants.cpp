@@ -49,7 +49,8 @@ void checkInvariants(InvariantWatch& watch, std::vector<std::string>& faults) {
         return;
     }
     const Entity& p = *game.player;
-    if (floorGrid[p.x][p.y] == 0) fault("the player stands on a wall at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    if (floorGrid[p.x][p.y] == 0)
+        fault("the player stands on a wall at " + std::to_string(p.x) + "," + std::to_string(p.y));
 
     // While a fight animates, the Player is drawn away from its cell; the
     // grid is rebuilt when it settles.

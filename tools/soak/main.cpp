@@ -48,15 +48,22 @@ constexpr int arrows[] = {KeyUp, KeyDown, KeyLeft, KeyRight};
 void randomInput(SoakPlatform& hp, std::mt19937_64& dice, std::set<int>& held, const std::vector<DrawCall>& lastFrame) {
     auto roll = [&](int n) { return static_cast<int>(dice() % static_cast<uint64_t>(n)); };
     for (auto it = held.begin(); it != held.end();)
-        if (roll(3) == 0) hp.releaseKey(*it), it = held.erase(it);
-        else ++it;
+        if (roll(3) == 0)
+            hp.releaseKey(*it), it = held.erase(it);
+        else
+            ++it;
     int r = roll(1000);
     int key = 0;
-    if (r < 300) key = arrows[roll(4)];
-    else if (r < 340) key = KeySpace;
-    else if (r < 370) key = KeyReturn;
-    else if (r < 385) key = KeyEscape;
-    else if (r < 395) key = KeyBackspace;
+    if (r < 300)
+        key = arrows[roll(4)];
+    else if (r < 340)
+        key = KeySpace;
+    else if (r < 370)
+        key = KeyReturn;
+    else if (r < 385)
+        key = KeyEscape;
+    else if (r < 395)
+        key = KeyBackspace;
     if (key) hp.pressKey(key), held.insert(key);
     if (r >= 400 && r < 430) hp.typeText(std::string(1, static_cast<char>('a' + roll(26))));
     if (r >= 430 && r < 445) { // a click on a random point
@@ -109,17 +116,17 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
     seedRandom(seed);
     try {
         runProgram();
-    } catch (const RunEnded&) {
-    }
+    } catch (const RunEnded&) {}
     setPlatform(nullptr);
     ++t.games;
     t.frames += frames;
 }
 
 int usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "saltwhistles-soak: %s\nusage: saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]\n",
-                 why.c_str());
+    std::fprintf(
+        stderr,
+        "saltwhistles-soak: %s\nusage: saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]\n",
+        why.c_str());
     return 2;
 }
 
@@ -136,12 +143,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
         bool ok = true;
-        if (a == "--games") ok = number(v, games);
-        else if (a == "--seed") ok = number(v, seed);
-        else if (a == "--frames") ok = number(v, maxFrames) && maxFrames > 0;
-        else if (a == "--dir") dir = v;
-        else if (a == "--run") runDir = v;
-        else return usage("bad argument " + a);
+        if (a == "--games")
+            ok = number(v, games);
+        else if (a == "--seed")
+            ok = number(v, seed);
+        else if (a == "--frames")
+            ok = number(v, maxFrames) && maxFrames > 0;
+        else if (a == "--dir")
+            dir = v;
+        else if (a == "--run")
+            runDir = v;
+        else
+            return usage("bad argument " + a);
         if (!ok) return usage("bad value for " + a + ": " + v);
     }
     if (argc % 2 == 0) return usage("an argument without a value");
@@ -152,14 +165,15 @@ int main(int argc, char** argv) {
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
     for (const char* asset : {"GRAPHICS", "SOUNDS", "Treamd.ttf"})
-        if (fs::exists(fs::path(runDir) / asset)) fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(dir) / asset, ec);
+        if (fs::exists(fs::path(runDir) / asset))
+            fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(dir) / asset, ec);
     fs::current_path(dir, ec);
     if (ec) return usage("cannot work in " + dir);
 
     Totals t;
     for (long g = 0; g < games; ++g) soakOne(static_cast<uint64_t>(seed + g), maxFrames, t);
     for (const std::string& f : t.faults) std::printf("fault: %s\n", f.c_str());
-    std::printf("soak: %ld games, %ld frames, %ld levels, %ld turns, %zu faults\n", t.games, t.frames, t.levels, t.turns,
-                t.faults.size());
+    std::printf("soak: %ld games, %ld frames, %ld levels, %ld turns, %zu faults\n", t.games, t.frames, t.levels,
+                t.turns, t.faults.size());
     return t.faults.empty() ? 0 : 1;
 }

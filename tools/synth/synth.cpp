@@ -66,23 +66,28 @@ struct Voice {
 
 void set(Voice& v, const std::string& name, const std::string& value, const std::string& where) {
     if (name == "wave") {
-        if (value == "sine") v.wave = Wave::Sine;
-        else if (value == "triangle") v.wave = Wave::Triangle;
-        else if (value == "square") v.wave = Wave::Square;
-        else if (value == "saw") v.wave = Wave::Saw;
-        else if (value == "noise") v.wave = Wave::Noise;
-        else fail(where, "unknown wave " + value);
+        if (value == "sine")
+            v.wave = Wave::Sine;
+        else if (value == "triangle")
+            v.wave = Wave::Triangle;
+        else if (value == "square")
+            v.wave = Wave::Square;
+        else if (value == "saw")
+            v.wave = Wave::Saw;
+        else if (value == "noise")
+            v.wave = Wave::Noise;
+        else
+            fail(where, "unknown wave " + value);
         return;
     }
     char* end = nullptr;
     double d = std::strtod(value.c_str(), &end);
     if (end == value.c_str() || *end != '\0') fail(where, "bad number for " + name);
     std::map<std::string, double*> fields = {
-        {"at", &v.at}, {"len", &v.len}, {"freq", &v.freq}, {"to", &v.to}, {"amp", &v.amp},
-        {"attack", &v.attack}, {"decay", &v.decay}, {"release", &v.release}, {"duty", &v.duty},
-        {"vib", &v.vib}, {"vibrate", &v.vibrate}, {"trem", &v.trem}, {"tremrate", &v.tremrate},
-        {"lp", &v.lp}, {"lpto", &v.lpto}, {"hp", &v.hp}, {"q", &v.q}, {"legato", &v.legato},
-        {"slide", &v.slide}};
+        {"at", &v.at},           {"len", &v.len},     {"freq", &v.freq},         {"to", &v.to},      {"amp", &v.amp},
+        {"attack", &v.attack},   {"decay", &v.decay}, {"release", &v.release},   {"duty", &v.duty},  {"vib", &v.vib},
+        {"vibrate", &v.vibrate}, {"trem", &v.trem},   {"tremrate", &v.tremrate}, {"lp", &v.lp},      {"lpto", &v.lpto},
+        {"hp", &v.hp},           {"q", &v.q},         {"legato", &v.legato},     {"slide", &v.slide}};
     if (name == "seed") {
         v.seed = uint32_t(d);
         return;
@@ -241,8 +246,7 @@ void writeWav(const std::string& path, const std::vector<double>& buf) {
         u16(uint16_t(int16_t(v)));
     }
     std::ofstream file(path, std::ios::binary);
-    if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
-        fail(path, "cannot write");
+    if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()))) fail(path, "cannot write");
 }
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -309,8 +313,10 @@ double noteFrequency(const std::string& name, const std::string& where) {
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') fail(where, "bad pitch " + name);
     int semitone = semis[name[0] - 'A'];
     size_t i = 1;
-    if (name[i] == '#') ++semitone, ++i;
-    else if (name[i] == 'b') --semitone, ++i;
+    if (name[i] == '#')
+        ++semitone, ++i;
+    else if (name[i] == 'b')
+        --semitone, ++i;
     if (i + 1 != name.size() || !std::isdigit(static_cast<unsigned char>(name[i]))) fail(where, "bad pitch " + name);
     int octave = name[i] - '0';
     int midi = (octave + 1) * 12 + semitone;
@@ -338,9 +344,12 @@ void renderSong(const std::string& path, const std::string& out) {
         std::istringstream fields(lines[i]);
         std::string word;
         if (!(fields >> word)) continue;
-        if (word == "tempo") fields >> tempo;
-        else if (word == "beats") fields >> beats;
-        else if (word == "bars") fields >> bars;
+        if (word == "tempo")
+            fields >> tempo;
+        else if (word == "beats")
+            fields >> beats;
+        else if (word == "bars")
+            fields >> bars;
         else if (word == "instrument") {
             std::string name;
             fields >> name;
@@ -379,10 +388,12 @@ void renderSong(const std::string& path, const std::string& out) {
                 std::string pitch = tok.substr(0, colonAt);
                 double len = std::stod(tok.substr(colonAt + 1));
                 Note note{name, track.length, len, {}};
-                if (pitch == "x") note.freqs.push_back(instruments[name].freq);
+                if (pitch == "x")
+                    note.freqs.push_back(instruments[name].freq);
                 else if (chords.count(pitch))
                     for (const auto& p : chords[pitch]) note.freqs.push_back(noteFrequency(p, where));
-                else if (pitch != "r") note.freqs.push_back(noteFrequency(pitch, where));
+                else if (pitch != "r")
+                    note.freqs.push_back(noteFrequency(pitch, where));
                 if (!note.freqs.empty()) track.notes.push_back(note);
                 track.length += len;
             }
@@ -428,7 +439,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string in = argv[1];
-    if (in.size() > 5 && in.substr(in.size() - 5) == ".song") renderSong(in, argv[2]);
-    else renderEffect(in, argv[2]);
+    if (in.size() > 5 && in.substr(in.size() - 5) == ".song")
+        renderSong(in, argv[2]);
+    else
+        renderEffect(in, argv[2]);
     return 0;
 }
