@@ -292,9 +292,12 @@ std::string decodeLine(size_t& at) {
     return s;
 }
 
+// A block's line count is a signed byte.
+int signedCount(uint8_t byte) { return byte < 0x80 ? byte : byte - 256; }
+
 // Steps over one stored block.
 void skipBlock(size_t& at) {
-    int count = static_cast<int8_t>(catalogue[at++]);
+    const int count = signedCount(catalogue[at++]);
     for (int i = 0; i < count && at < catalogue.size(); ++i) {
         while (at + 1 < catalogue.size() && (catalogue[at] | catalogue[at + 1]) != 0) at += 2;
         at += 2;
@@ -308,7 +311,7 @@ void loadTextBlock(TextBlock block) {
     if (index < 0 || index >= textBlockCount) return;
     size_t at = 0;
     for (int32_t b = 0; b < index; ++b) skipBlock(at);
-    int count = static_cast<int8_t>(catalogue[at++]);
+    int count = signedCount(catalogue[at++]);
     if (count < 0) count = 0;
     messageLines.resize(1);
     messageLines[0].clear();

@@ -58,11 +58,9 @@ void arrive() {
         int32_t r = randRange(1, 100);
         if (!game.hasSword && !game.hasShield) r = 0;
         if (r >= 45) {
-            if (game.hasSword && !game.hasShield)
-                loseSword();
-            else if (game.hasShield && !game.hasSword)
-                loseShield();
-            else if (randRange(1, 100) <= 50)
+            // With both held, a draw picks which one goes.
+            const bool sword = game.hasShield ? (game.hasSword && randRange(1, 100) <= 50) : true;
+            if (sword)
                 loseSword();
             else
                 loseShield();

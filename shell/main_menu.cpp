@@ -106,6 +106,7 @@ void drawNamePrompt(int w, int h) {
     p.drawOpaque(boxSprite, 512 - w / 2, 384 - h / 2);
     const int tw = p.textWidth(font30Bold, game.playerName);
     const int nameX = roundEven(512 - tw / 1.7);
+    // NOLINTNEXTLINE(bugprone-integer-division): half the height in whole pixels, as the layout has it
     const int nameY = roundEven(0.66 * h - h / 2 + 384);
     p.drawText(font35, nameX + 2, nameY + 2, game.playerName, nameShadow);
     p.drawText(font35, nameX, nameY, game.playerName, themeDark[0]);
@@ -129,10 +130,13 @@ bool enterName() {
         // never takes the name past its longest.
         const std::string name = withoutCursor(game.playerName);
         if (!typed.empty() && nameCharacters.find(typed) != std::string::npos &&
-            name.size() + typed.size() <= longestName)
-            game.playerName = name + typed + cursor;
+            name.size() + typed.size() <= longestName) {
+            game.playerName = name;
+            game.playerName += typed;
+            game.playerName += cursor;
+        }
         if (game.playerName.size() > 1 && p.keyReleased(KeyBackspace))
-            game.playerName = game.playerName.substr(0, game.playerName.size() - 2) + cursor;
+            game.playerName.replace(game.playerName.size() - 2, 2, cursor);
         ev = p.nextEvent(16);
         if (p.keyReleased(KeyEscape)) return false;
         if (ev == WindowEvent::CloseWindow) break;

@@ -164,7 +164,7 @@ TEST(FilesTest, AFailedHandleDoesNothing) {
     for (const std::string& name : {dir + "/no/such/folder/f.bin", std::string(), dir}) {
         SCOPED_TRACE(name);
         FileHandle f = openFile(name);
-        EXPECT_FALSE(f);
+        EXPECT_FALSE(f); // NOLINT(bugprone-use-after-move): a moved-from handle is empty
         writeInt32(f, 7);
         writeByte(f, 7);
         writeLine(f, "seven");
@@ -210,9 +210,9 @@ TEST(FilesTest, AReplacingHandleDroppedWithoutClosingChangesNothing) {
         ASSERT_TRUE(f);
         writeInt32(f, 99);
         FileHandle moved = std::move(f);
-        EXPECT_FALSE(f);
+        EXPECT_FALSE(f); // NOLINT(bugprone-use-after-move): a moved-from handle is empty
         EXPECT_TRUE(moved);
-        closeFile(f); // the moved-from handle commits nothing
+        closeFile(f); // NOLINT(bugprone-use-after-move): the moved-from handle commits nothing
         EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3}));
     }
     EXPECT_EQ(fileBytes(path), (Bytes{1, 2, 3}));

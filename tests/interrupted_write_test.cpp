@@ -90,7 +90,7 @@ TEST_F(InterruptedWriteTest, RecordsFileIsOldOrNewAtEveryKill) {
 }
 
 TEST_F(InterruptedWriteTest, SaveFileIsOldOrNewAtEveryKill) {
-    const std::string path = saveFileNames[Casual];
+    const std::string& path = saveFileNames[Casual];
     game.playerName = "Anne";
     game.levelSize = {0, 50, 50, 50, 50};
     game.levelKind = Island;

@@ -87,6 +87,7 @@ TEST_F(MainMenuTest, TheNameIsDrawnCentredByItsWidthAndAcceptedAfterAPause) {
             EXPECT_EQ(d.y, 384 - h / 2);
         }
     ASSERT_GT(h, 0);
+    // NOLINTNEXTLINE(bugprone-integer-division): the layout halves the height in whole pixels
     const int nameY = static_cast<int>(std::nearbyint(0.66 * h - h / 2 + 384));
     for (const std::string& shown : {std::string("."), std::string("A."), std::string("Al.")}) {
         SCOPED_TRACE(shown);

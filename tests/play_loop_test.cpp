@@ -72,7 +72,7 @@ protected:
     }
 
     // Key waits answered as in the fixture, plus a per-flip script.
-    void script(std::function<void(int)> extra) {
+    void script(const std::function<void(int)>& extra) {
         hp->onFlip = [this, extra](int f) {
             if (f % 2)
                 hp->pressKey(KeyReturn);

@@ -82,6 +82,7 @@ TEST(RandomTest, BoundsAndDegenerateRanges) {
 TEST(RandomTest, SameSeedSameSequence) {
     seedRandom(99);
     std::vector<int> a;
+    a.reserve(50);
     for (int i = 0; i < 50; ++i) a.push_back(randRange(1, 100));
     seedRandom(99);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(randRange(1, 100), a[i]);

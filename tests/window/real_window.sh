@@ -180,7 +180,6 @@ step "run 1: notice, click, close box (recorded)"
 start_game run1 "$scratch/run1.rec"
 see_notice
 pass_notice
-hold_key Escape # the black stand-in frames take no keys yet
 close_box
 wait_exit
 check_no_saves

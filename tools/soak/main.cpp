@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
             runDir = v;
         else
             return usage("bad argument " + a);
-        if (!ok) return usage("bad value for " + a + ": " + v);
+        if (!ok) return usage("bad value for " + a + ": " + v); // NOLINT(performance-inefficient-string-concatenation)
     }
     if (argc % 2 == 0) return usage("an argument without a value");
     if (games < 0 || seed < 0) return usage("--games and --seed are needed");

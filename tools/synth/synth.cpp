@@ -303,8 +303,8 @@ void renderEffect(const std::string& path, const std::string& out) {
     std::vector<double> trimmed(buf.begin() + long(first), buf.begin() + long(last));
     const size_t fadeIn = std::min(trimmed.size() / 4, size_t(rate * 0.003));
     const size_t fadeOut = std::min(trimmed.size() / 4, size_t(rate * 0.012));
-    for (size_t n = 0; n < fadeIn; ++n) trimmed[n] *= double(n) / fadeIn;
-    for (size_t n = 0; n < fadeOut; ++n) trimmed[trimmed.size() - 1 - n] *= double(n) / fadeOut;
+    for (size_t n = 0; n < fadeIn; ++n) trimmed[n] *= double(n) / double(fadeIn);
+    for (size_t n = 0; n < fadeOut; ++n) trimmed[trimmed.size() - 1 - n] *= double(n) / double(fadeOut);
     writeWav(out, trimmed);
 }
 
