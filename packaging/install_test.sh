@@ -46,11 +46,11 @@ run_game() {
     local pid=$! i cwd=
     for i in $(seq 50); do
         cwd=$(readlink "/proc/$pid/cwd" || true)
-        [ "$cwd" = "$records" ] && ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$share/SOUNDS/.*Loop.wav" && break
+        [ "$cwd" = "$records" ] && grep -q "$share/SOUNDS/.*Loop.wav" <<<"$(ls -l "/proc/$pid/fd" 2>/dev/null)" && break
         sleep 0.1
     done
     [ "$cwd" = "$records" ] || { kill "$pid"; fail "working folder $cwd, expected $records"; }
-    ls -l "/proc/$pid/fd" | grep -q "$share/SOUNDS/.*Loop.wav" || { kill "$pid"; fail "music is not read from $share"; }
+    grep -q "$share/SOUNDS/.*Loop.wav" <<<"$(ls -l "/proc/$pid/fd")" || { kill "$pid"; fail "music is not read from $share"; }
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the game stopped by itself"
     kill -TERM "$pid"
@@ -75,7 +75,9 @@ while read -r f || [ -n "$f" ]; do rm -f "$f"; done <"$build/install_manifest.tx
 "$cpack" -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$(ls "$scratch"/package/saltwhistles_*.deb)
-dpkg-deb --info "$deb" | grep -q 'Depends:.*libsdl2' || fail "the package does not depend on SDL"
+# Read whole before matching: an early exit of grep -q would fail the pipe.
+info=$(dpkg-deb --info "$deb")
+grep -q 'Depends:.*libsdl2' <<<"$info" || fail "the package does not depend on SDL"
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"

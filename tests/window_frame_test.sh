@@ -29,8 +29,8 @@ check_on_screen() {
     export DISPLAY=:$(cat "$scratch/display")
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
-    for i in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+    for i in $(seq 50); do grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" && break; sleep 0.1; done
+    grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK)" || fail "openbox did not start"
 
     # Under the leak checker, libdbus (which SDL's X11 start-up pulls in)
     # keeps a buffer to the end; it is not the game's.
@@ -40,7 +40,7 @@ check_on_screen() {
     local win=
     for i in $(seq 50); do
         win=$(xdotool search --name '^Saltwhistles v2\.0$' 2>/dev/null | head -1)
-        [ -n "$win" ] && xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+        [ -n "$win" ] && grep -q '=' <<<"$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null)" && break
         sleep 0.1
     done
     [ -n "$win" ] || fail "no game window"
