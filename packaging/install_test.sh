@@ -58,6 +58,8 @@ run_game() {
     wait "$pid" || rc=$?
     [ "$rc" -eq 0 ] || fail "exit code $rc"
     [ -d "$records" ] || fail "no records folder"
+    # The first start writes the fresh records file there: 388 bytes.
+    [ "$(stat -c %s "$records/highscores.dat" 2>/dev/null)" = 388 ] || fail "no fresh records file in $records"
     [ -z "$(ls -A "$start")" ] || fail "the game wrote into the folder it was started from"
 }
 
