@@ -56,6 +56,20 @@ std::string framesText(const ReplayResult& r) {
     return text + "end " + how + " " + std::to_string(r.frames) + "\n";
 }
 
+// The first line where two texts differ, or "" when they are equal: a whole
+// list of checksums says less than where it starts to go another way.
+std::string firstDifference(const std::string& got, const std::string& want) {
+    std::istringstream a(got), b(want);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, la)), moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB) return "";
+        if (!moreA || !moreB || la != lb)
+            return "line " + std::to_string(line) + ": got '" + (moreA ? la : "(end)") + "', want '" +
+                   (moreB ? lb : "(end)") + "'";
+    }
+}
+
 class GoldenReplay : public ::testing::TestWithParam<golden::Game> {
 protected:
     void TearDown() override {
@@ -112,7 +126,7 @@ TEST_P(GoldenReplay, EndsWithTheCommittedFilesAndFrames) {
                 if (endFiles.count(name)) spit(file, endFiles[name]);
             }
         }
-        EXPECT_EQ(frames, slurp(goldenFile(run, ".frames")));
+        EXPECT_EQ(firstDifference(frames, slurp(goldenFile(run, ".frames"))), "");
         for (const char* name : gameFiles) {
             const fs::path file = goldenFile(run, std::string(".") + name);
             ASSERT_EQ(endFiles.count(name) != 0, fs::exists(file)) << name;

@@ -51,30 +51,34 @@ bool enterable(int x, int y) {
     return false;
 }
 
+size_t cell(int x, int y, int rows) {
+    return static_cast<size_t>(x) * static_cast<size_t>(rows) + static_cast<size_t>(y);
+}
+
 // The arrow of the first step of a shortest walk to an entity the goal
 // wants, or 0 when none can be reached. Foes and barriers on the way are
 // fought or opened.
 int stepToward(const std::function<bool(const Entity&)>& goal) {
     const int cols = blockGrid.columns(), rows = blockGrid.rows();
-    std::vector<int> first(static_cast<size_t>(cols * rows), -1);
+    std::vector<int> first(static_cast<size_t>(cols) * static_cast<size_t>(rows), -1);
     std::vector<char> wanted(first.size(), 0);
     bool any = false;
     for (const Entity& e : entities)
         if (e.kind != Player && goal(e) && blockGrid.inside(e.x, e.y)) {
-            wanted[static_cast<size_t>(e.x * rows + e.y)] = 1;
+            wanted[cell(e.x, e.y, rows)] = 1;
             any = true;
         }
     if (!any) return 0;
     std::deque<std::pair<int, int>> open{{game.player->x, game.player->y}};
-    first[static_cast<size_t>(game.player->x * rows + game.player->y)] = 4;
+    first[cell(game.player->x, game.player->y, rows)] = 4;
     while (!open.empty()) {
         auto [x, y] = open.front();
         open.pop_front();
-        const int from = first[static_cast<size_t>(x * rows + y)];
+        const int from = first[cell(x, y, rows)];
         for (int d = 0; d < 4; ++d) {
             const int nx = x + dirX[static_cast<size_t>(d)], ny = y + dirY[static_cast<size_t>(d)];
             if (!enterable(nx, ny)) continue;
-            const auto i = static_cast<size_t>(nx * rows + ny);
+            const size_t i = cell(nx, ny, rows);
             if (first[i] != -1) continue;
             first[i] = from == 4 ? d : from;
             if (wanted[i]) return arrowKeys[first[i]];
@@ -361,7 +365,7 @@ std::string suspendCheck(const std::vector<Tally>& t) {
 }
 
 std::string survivalCheck(const std::vector<Tally>& t) {
-    return need(t.at(0).ended, "the program did not end") + need(t.at(0).fights > 0, "no fight") +
+    return need(t.at(0).ended, "the program did not end") + need(t.at(0).fights > t.at(0).foesBeaten, "no fight lost") +
            need(t.at(0).gameOvers == 1, "no game over") + need(t.at(0).onLadder, "not on the ladder");
 }
 
@@ -374,8 +378,8 @@ std::string nameCheck(const std::vector<Tally>& t) {
 const std::vector<Game>& goldenGames() {
     static const std::vector<Game> games{
         // Two levels completed (an Island dug, a Cellar unlocked), then Foes
-        // hunted on the third until the last life goes. Luck of fights starts
-        // low so that one is lost.
+        // hunted on the third and its exit taken too early. Luck of fights
+        // starts low so that one is lost.
         {"casual", 1824, {Run{{Casual, closeWindow}, {{{"Anne", 0}}}, 2, 0, 0}}, 20, true, casualCheck},
         // Escape a few steps in, the window closed at the menu; the second
         // run resumes without a name and completes the level.
@@ -385,7 +389,7 @@ const std::vector<Game>& goldenGames() {
          -1,
          false,
          suspendCheck},
-        // Foes hunted from the first step with the single life.
+        // Two levels meant, with the single life: a lost fight ends it first.
         {"survival", 200, {Run{{Survival, closeWindow}, {{{"Read", 0}}}, 2, 0, 0}}, 30, false, survivalCheck},
         // A name cut back, the entry left with Escape, then a second name
         // typed up to the longest a name may be, one more character refused,
