@@ -54,7 +54,7 @@ std::string framesText(const ReplayResult& r) {
     const char* how = r.why == ReplayEnded::ProgramEnded      ? "program-ended"
                       : r.why == ReplayEnded::RecordingRanOut ? "recording-ran-out"
                                                               : "diverged";
-    return text + "end " + how + " " + std::to_string(r.frames) + "\n";
+    return text + "end " + how + " " + std::to_string(r.frames) + ": " + r.message + "\n";
 }
 
 // The first line where two texts differ, or "" when they are equal: a whole

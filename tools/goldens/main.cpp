@@ -26,7 +26,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return usage();
+    if (argc < 4 || (argc - 4) % 2 != 0) return usage();
     const std::string name = argv[1];
     uint64_t first = 0, count = 0;
     if (!number(argv[2], first) || !number(argv[3], count)) return usage();
