@@ -20,7 +20,7 @@ using namespace sw;
 
 struct ProgramEnded {};
 
-enum class Phase { Menu, Ladder };
+enum class Phase { Menu, Closing, Ladder };
 Phase phase = Phase::Menu;
 
 HeadlessPlatform& headless() {
@@ -32,12 +32,17 @@ HeadlessPlatform& headless() {
         p->onFlip = [p](int flips) {
             if (phase == Phase::Menu) {
                 p->pushEvent(WindowEvent::CloseWindow);
-            } else if (flips % 2) {
-                p->pressKey(KeyReturn);
-            } else {
-                p->releaseKey(KeyReturn);
+                phase = Phase::Closing;
+            } else if (phase == Phase::Ladder) {
+                if (flips % 2)
+                    p->pressKey(KeyReturn);
+                else
+                    p->releaseKey(KeyReturn);
             }
         };
+        // Long frames pass the boxes' timed holds in one; the timing is
+        // not what is tested here.
+        p->flipAdvanceMs = 1000;
         // The close box ends the program; here it ends the menu instead.
         setEndProgramHook([] { throw ProgramEnded{}; });
         // Fonts are made once: every one made adds to the platform for good.
@@ -89,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const InRecordsFolder here;
     if (!fuzz::writeInput(recordsFileName, data, size)) return 0;
 
-    resetWorld();
+    // Nothing of a level is needed: the menu clears it, and the grids cost
+    // more to remake than the rest of the harness.
+    game = GameState{};
     for (Sprite& s : tileSprites) s = hp.createSprite(48, 48);
-    game.lifetimeTally.fill(0);
     loadRecords();
     if (ladder.size() != 41) std::abort(); // the menu ends the program on any other ladder
 
