@@ -32,6 +32,7 @@ void checkRecordsFile(InvariantWatch& watch, const std::function<void(const std:
         watch.recordsModifiedNs == modified)
         return;
     watch.recordsSeen = true;
+    ++watch.recordsWrites;
     watch.recordsInode = st.st_ino;
     watch.recordsSize = static_cast<uint64_t>(st.st_size);
     watch.recordsModifiedNs = modified;

@@ -15,6 +15,7 @@ struct InvariantWatch {
     bool recordsSeen = false;
     uint64_t recordsInode = 0, recordsSize = 0;
     int64_t recordsModifiedNs = 0;
+    long recordsWrites = 0; // changes seen, each one read and checked
 };
 
 // What a records file says, read apart from the game's own reader so that both

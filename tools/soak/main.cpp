@@ -37,7 +37,7 @@ public:
 };
 
 struct Totals {
-    long games = 0, frames = 0, levels = 0, turns = 0;
+    long runs = 0, runsOnLevel = 0, frames = 0, levels = 0, turns = 0, recordsWrites = 0;
     std::vector<std::string> faults;
 };
 
@@ -108,7 +108,7 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
     InvariantWatch watch;
     int32_t lastLevel = 0, lastSteps = 0;
     long frames = 0;
-    bool faulty = false;
+    bool faulty = false, onLevel = false;
     hp.onFlip = [&](int) {
         ++frames;
         std::vector<std::string> found;
@@ -117,6 +117,7 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
             t.faults.push_back("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + ": " + f);
         if (!found.empty()) faulty = true;
         if (game.player && game.levelNumber != lastLevel) ++t.levels;
+        onLevel = onLevel || game.player;
         lastLevel = game.levelNumber;
         if (game.steps > lastSteps) t.turns += game.steps - lastSteps;
         lastSteps = game.steps;
@@ -134,8 +135,10 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
         runProgram();
     } catch (const RunEnded&) {}
     setPlatform(nullptr);
-    ++t.games;
+    ++t.runs;
+    t.runsOnLevel += onLevel ? 1 : 0;
     t.frames += frames;
+    t.recordsWrites += watch.recordsWrites;
 }
 
 int usage(const std::string& why) {
@@ -189,7 +192,8 @@ int main(int argc, char** argv) {
     Totals t;
     for (long g = 0; g < games; ++g) soakOne(static_cast<uint64_t>(seed + g), maxFrames, t);
     for (const std::string& f : t.faults) std::printf("fault: %s\n", f.c_str());
-    std::printf("soak: %ld games, %ld frames, %ld levels, %ld turns, %zu faults\n", t.games, t.frames, t.levels,
-                t.turns, t.faults.size());
+    std::printf("soak: %ld games, %ld reaching a level, %ld frames, %ld levels, %ld turns, %ld records writes checked, "
+                "%zu faults\n",
+                t.runs, t.runsOnLevel, t.frames, t.levels, t.turns, t.recordsWrites, t.faults.size());
     return t.faults.empty() ? 0 : 1;
 }
