@@ -129,5 +129,6 @@ int main(int argc, char** argv) {
     if (cmd == "pixel" && argc == 5) return pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (cmd == "records" && argc == 3) return records(argv[2]);
     if (cmd == "records-name" && argc == 2) return std::puts(sw::recordsFileName) < 0;
-    return fail("usage: shot OUT.png | close WINDOW | find IN.png R G B | pixel IN.png X Y | records FILE | records-name");
+    return fail(
+        "usage: shot OUT.png | close WINDOW | find IN.png R G B | pixel IN.png X Y | records FILE | records-name");
 }

@@ -22,14 +22,14 @@ int32_t int32At(const std::string& b, size_t at) {
 // Checks the records file when it has changed since the last frame: it must
 // read whole and say what the ladder in memory says.
 void checkRecordsFile(InvariantWatch& watch, const std::function<void(const std::string&)>& fault) {
-    struct stat st{};
+    struct stat st {};
     if (stat(recordsFileName, &st) != 0) {
         if (watch.recordsSeen) fault("the records file is gone");
         return;
     }
     const int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (watch.recordsSeen && watch.recordsInode == st.st_ino && watch.recordsSize == static_cast<uint64_t>(st.st_size) &&
-        watch.recordsModifiedNs == modified)
+    if (watch.recordsSeen && watch.recordsInode == st.st_ino &&
+        watch.recordsSize == static_cast<uint64_t>(st.st_size) && watch.recordsModifiedNs == modified)
         return;
     watch.recordsSeen = true;
     ++watch.recordsWrites;
