@@ -221,12 +221,28 @@ see_level() {
     [ "$n" -ge 200 ] && [ $((x0 - winx)) -ge 700 ] || fail "no blue score on the panel ($n pixels from x $((x0 - winx)))"
 }
 
+# A step can bring up a message in a pale yellow box (a dig without a shovel,
+# a find); Return passes it. The level is random, so any step may.
+pass_messages() {
+    local n
+    for _ in $(seq 10); do
+        sleep 0.3
+        shot message
+        read -r n _ < <(count_colour message 255 255 128)
+        [ "$n" -lt 20000 ] && return 0
+        hold_key Return
+    done
+    fail "a message box does not go away"
+}
+
 # A few arrow steps; the map moves with the Player.
 walk() {
     step "steps: $*"
     shot before_steps
-    for key in "$@"; do hold_key "$key"; done
-    sleep 0.5
+    for key in "$@"; do
+        hold_key "$key"
+        pass_messages
+    done
     shot after_steps
     cmp -s "$folder/before_steps.png" "$folder/after_steps.png" && fail "the steps changed nothing on the screen"
     return 0
