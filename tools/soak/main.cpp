@@ -1,11 +1,12 @@
 // saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]
 //
 // Runs the program N times on the headless platform with random input —
-// mostly arrow keys, with Space, Escape, Return, Backspace, typed letters,
-// clicks on random points and on the buttons of the last frame, and the close
-// box — and checks the game's state after every frame. A run that has not
-// ended after F frames (default 4000) gets the close box; one that still goes
-// on is a fault. Prints one summary line; exit code 1 when anything was wrong.
+// arrow keys, Space, Escape, Return, Backspace, typed letters, clicks on
+// random points and on the buttons of the last frame, and the close box —
+// and checks the game's state after every frame. A run that has not ended
+// after F frames (default 4000) gets the close box; one that still goes on is
+// a fault. Prints one summary line (runs, those reaching a level, frames,
+// levels, turns, records writes checked, faults); exit code 1 on any fault.
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
 #include "platform/random.h"
