@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Nothing of a level is needed: the menu clears it, and the grids cost
     // more to remake than the rest of the harness.
     game = GameState{};
+    // Each input from 0 ms: long frames would run the clock past its range
+    // within a few million inputs.
+    hp.setClock(0);
     for (Sprite& s : tileSprites) s = hp.createSprite(48, 48);
     loadRecords();
     if (ladder.size() != 41) std::abort(); // the menu ends the program on any other ladder
