@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetWorld();
     buildFreshLadder();
     seedRandom(1);
+    // Each input from 0 ms, so the headless clock never runs past its range
+    // however many inputs one process takes.
+    hp.setClock(0);
     if (!readSaveFile(path)) return 0;
     gfx.panelSprite = hp.createSprite(304, 768);
     enterLevel();
