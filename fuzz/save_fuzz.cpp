@@ -10,7 +10,6 @@
 #include "records/ladder.h"
 #include "records/save_file.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -50,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetWorld();
     buildFreshLadder();
     seedRandom(1);
+    // Each input from 0 ms, so the headless clock never runs past its range
+    // however many inputs one process takes.
+    hp.setClock(0);
     if (!readSaveFile(path)) return 0;
-    // Known fault, being mended elsewhere: an energy near 2^31 overflows the
-    // panel's float-to-int rounding. It would end every run at once.
-    if (std::fabs(game.energy) > 1e9f) return -1;
     gfx.panelSprite = hp.createSprite(304, 768);
     enterLevel();
     renderFrame();

@@ -5,8 +5,9 @@
 #
 #   real_window.sh GAME WINDOW_X REPLAY RUN_DIR SCRATCH
 #
-# Each step is a small function, so the menu, the name entry, a few steps,
-# Escape and the resume slot in as scenes once those screens exist.
+# Two runs in one folder: a new game through the notice, the menu, the name
+# entry and the story to a few steps and Escape; then the suspended game
+# resumed from the menu, a few more steps and the close box.
 set -uo pipefail
 game=$1 wx=$2 replay=$3 run=$4 scratch=$5
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
@@ -36,6 +37,9 @@ exec 3>&-
 for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 [ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
 export DISPLAY=":$(head -n1 "$scratch/display")"
+
+# The records file's name, as the game has it.
+records_file=$("$wx" records-name) || exit 1
 
 # --- the game ---------------------------------------------------------------
 folder="" win="" winx=0 winy=0
@@ -134,21 +138,120 @@ see_notice() {
     notice_box="$(((bx0 + bx1) / 2 - winx)) $(((by0 + by1) / 2 - winy))"
 }
 
-# Clicks "Got it!"; after its hold and the second of plain frames, the stand-in
-# menu's black frames.
+# Clicks "Got it!"; after its hold and the second of plain frames, the menu.
 pass_notice() {
     step "click \"Got it!\""
     hold_key space # ignored by a wait for a click
     # shellcheck disable=SC2086
     click $notice_box
-    sleep 2
-    shot after_notice
-    local pink red
-    read -r pink _ < <(count_colour after_notice 255 200 200)
-    read -r red _ < <(count_colour after_notice 255 50 50)
-    [ "$pink" = 0 ] && [ "$red" = 0 ] || fail "the notice is still shown ($pink pink, $red red pixels)"
-    read -r black _ < <(count_colour after_notice 0 0 0)
-    [ "$black" -ge $((1024 * 768)) ] || fail "the window is not black after the notice ($black black pixels)"
+}
+
+# The menu's colours, and "Jolly Roger" clicked where the box's geometry puts
+# it: the box centred 150 px above the window's centre, button 0 at +40,+140.
+menu_box="" # x0 y0 x1 y1 of the box's dark frame, in window coordinates
+see_menu() {
+    step "menu"
+    wait_for_colour "$1" 248 225 205 5000 # the buttons' pale frames
+    local n x0 y0 x1 y1 green
+    read -r n _ < <(count_colour "$1" 230 159 87)
+    [ "$n" -ge 100000 ] || fail "the menu box has only $n pixels of its orange"
+    read -r green _ < <(count_colour "$1" 122 255 122)
+    [ "$green" -ge 1000 ] || fail "no green \"Lifetime Achievements\" ($green pixels)"
+    # The box's dark frame: its top row and left column are the box's corner.
+    read -r n x0 y0 x1 y1 < <(count_colour "$1" 69 48 26)
+    menu_box="$((x0 - winx)) $((y0 - winy)) $((x1 - winx)) $((y1 - winy))"
+    local cx=$(((x0 + x1 + 1) / 2 - winx))
+    [ "$cx" -ge 510 ] && [ "$cx" -le 514 ] || fail "the menu box is centred at x $cx, not 512"
+    read -r n bx0 by0 _ by1 < <(count_colour "$1" 248 225 205)
+    local dx=$((bx0 - x0)) dy=$((by0 - y0))
+    [ "$dx" -ge 38 ] && [ "$dx" -le 42 ] && [ "$dy" -ge 138 ] && [ "$dy" -le 142 ] ||
+        fail "\"Jolly Roger\" is at +$dx,+$dy from the menu box, not +40,+140"
+    jolly_roger="$((bx0 - winx + 50)) $(((by0 + by1) / 2 - winy))"
+}
+
+choose_jolly_roger() {
+    step "click \"Jolly Roger\""
+    # shellcheck disable=SC2086
+    click $jolly_roger
+}
+
+# The name prompt: an orange box centred in a black window, the typed name
+# in dark brown under its question. Letters a frame apart: text that comes
+# in one piece counts only when it is a run of the allowed characters.
+enter_name() {
+    step "name entry"
+    local n x0 y0 x1 y1 frames=1
+    for _ in $(seq 100); do
+        shot name_prompt
+        read -r frames _ < <(count_colour name_prompt 248 225 205)
+        read -r n x0 y0 x1 y1 < <(count_colour name_prompt 230 159 87)
+        [ "$frames" = 0 ] && [ "$n" -ge 50000 ] && break
+        sleep 0.1
+    done
+    [ "$frames" = 0 ] || fail "the menu's buttons are still shown after the click"
+    local cx=$(((x0 + x1 + 1) / 2 - winx)) cy=$(((y0 + y1 + 1) / 2 - winy))
+    [ "$cx" -ge 510 ] && [ "$cx" -le 514 ] && [ "$cy" -ge 382 ] && [ "$cy" -le 386 ] ||
+        fail "the name prompt is centred at $cx,$cy, not 512,384"
+    local before
+    read -r before _ < <(count_colour name_prompt 69 48 26)
+    xdotool type --delay 150 "$1"
+    sleep 0.3
+    shot name_typed
+    read -r n _ < <(count_colour name_typed 69 48 26)
+    [ "$n" -gt $((before + 300)) ] || fail "the typed name is not drawn ($before, then $n dark pixels)"
+    hold_key Return
+}
+
+# The story of a new game: a pale yellow box; Return passes it.
+pass_story() {
+    step "story"
+    wait_for_colour story 255 255 128 100000
+    hold_key Return
+}
+
+# The level with its panel: the orange-red energy bar and the blue score,
+# both right of the map.
+see_level() {
+    step "level"
+    wait_for_colour "$1" 255 75 0 5000
+    local n x0 y0
+    read -r n x0 y0 _ < <(count_colour "$1" 255 75 0)
+    [ $((x0 - winx)) -ge 700 ] || fail "the energy bar starts at x $((x0 - winx)), inside the map"
+    read -r n x0 _ < <(count_colour "$1" 0 150 255)
+    [ "$n" -ge 200 ] && [ $((x0 - winx)) -ge 700 ] || fail "no blue score on the panel ($n pixels from x $((x0 - winx)))"
+}
+
+# A step can bring up a message in a pale yellow box (a dig without a shovel,
+# a find); Return passes it. The level is random, so any step may.
+pass_messages() {
+    local n
+    for _ in $(seq 10); do
+        sleep 0.3
+        shot message
+        read -r n _ < <(count_colour message 255 255 128)
+        [ "$n" -lt 20000 ] && return 0
+        hold_key Return
+    done
+    fail "a message box does not go away"
+}
+
+# A few arrow steps; the map moves with the Player.
+walk() {
+    step "steps: $*"
+    shot before_steps
+    for key in "$@"; do
+        hold_key "$key"
+        pass_messages
+    done
+    shot after_steps
+    cmp -s "$folder/before_steps.png" "$folder/after_steps.png" && fail "the steps changed nothing on the screen"
+    return 0
+}
+
+# The records file is there and reads whole.
+check_records() {
+    [ -s "$folder/$records_file" ] || fail "no records file $records_file"
+    "$wx" records "$folder/$records_file" >"$folder/records.txt" || fail "the records file does not read whole"
 }
 
 # The files a run leaves: closing never writes a save.
@@ -159,14 +262,19 @@ check_no_saves() {
     return 0
 }
 
+check_save() {
+    [ -s "$folder/casualSaveGame.sav" ] || fail "Escape left no casualSaveGame.sav"
+    grep -q -a -F "$1" "$folder/casualSaveGame.sav" || fail "the save does not hold the name \"$1\""
+}
+
 # The recording replays on the headless platform to the same files.
 check_replay() {
     step "replay"
-    local out="$folder.replayed" last
+    local out="$scratch/$(basename "$1" .rec).replayed" last
     "$replay" "$1" --out "$out" --run "$run" >"$folder/replay.txt" 2>&1 || fail "replay: $(tail -n3 "$folder/replay.txt")"
     last=$(tail -n1 "$folder/replay.txt")
     case "$last" in "end program-ended "*) ;; *) fail "replay: $last" ;; esac
-    for f in highscores.dat casualSaveGame.sav survivalSaveGame.sav; do
+    for f in "$records_file" casualSaveGame.sav survivalSaveGame.sav; do
         if [ -e "$folder/$f" ] || [ -e "$out/$f" ]; then
             cmp -s "$folder/$f" "$out/$f" || fail "replayed $f differs from the real run's"
         fi
@@ -176,20 +284,45 @@ check_replay() {
 
 # --- the runs -----------------------------------------------------------------
 
-step "run 1: notice, click, close box (recorded)"
+step "run 1: a new game to a few steps, then Escape (recorded)"
 start_game run1 "$scratch/run1.rec"
 see_notice
 pass_notice
+see_menu menu
+choose_jolly_roger
+enter_name "Peg Leg"
+pass_story
+see_level level
+walk Right Down Left Up
+hold_key Escape # released during the music's fade, not at the menu
+see_menu menu_after_escape
+check_save "Peg Leg"
+check_records
+close_box
+wait_exit
+check_save "Peg Leg"
+[ -s "$scratch/run1.rec" ] || fail "no recording written"
+grep -q 'events=.*click' "$scratch/run1.rec" || fail "the recording holds no click"
+grep -q 'text="P"' "$scratch/run1.rec" || fail "the recording holds no typed name"
+check_replay "$scratch/run1.rec"
+
+step "run 2: the suspended game resumed from the menu, steps, the close box (recorded)"
+start_game run1 "$scratch/run2.rec"
+see_notice
+pass_notice
+see_menu menu2
+choose_jolly_roger
+see_level resumed # no name entry, no story: a resume goes straight to its level
+[ -e "$folder/casualSaveGame.sav" ] && fail "the save is still there after the resume"
+walk Down Right
 close_box
 wait_exit
 check_no_saves
-[ -s "$scratch/run1.rec" ] || fail "no recording written"
-grep -q 'events=.*click' "$scratch/run1.rec" || fail "the recording holds no click"
-grep -q 'keys=57' "$scratch/run1.rec" || fail "the recording holds no held Space"
-check_replay "$scratch/run1.rec"
+check_records
+check_replay "$scratch/run2.rec"
 
-step "run 2: Escape released at the notice ends the program"
-start_game run2
+step "run 3: Escape released at the notice ends the program"
+start_game run3
 see_notice
 hold_key Escape
 wait_exit

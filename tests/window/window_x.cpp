@@ -4,14 +4,22 @@
 //   sw-window-x find IN.png R G B       "count x0 y0 x1 y1" of the pixels of
 //                                       that colour (their bounding box)
 //   sw-window-x pixel IN.png X Y        "R G B" of one pixel
+//   sw-window-x records FILE            a records file read whole: its 40
+//                                       entries as "SCORE NAME" lines
+//   sw-window-x records-name            the records file's name
 #include "platform/png_io.h"
+#include "records/ladder.h"
+#include "tools/soak/invariants.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +108,17 @@ int pixel(const char* in, int x, int y) {
     return 0;
 }
 
+int records(const char* in) {
+    std::ifstream f(in, std::ios::binary);
+    if (!f) return fail(std::string("cannot read ") + in);
+    const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<sw::RecordsEntry> entries;
+    std::string why;
+    if (!sw::decodeRecords(bytes, entries, why)) return fail(std::string(in) + ": " + why);
+    for (const sw::RecordsEntry& e : entries) std::printf("%d %s\n", e.score, e.name.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +127,8 @@ int main(int argc, char** argv) {
     if (cmd == "close" && argc == 3) return closeWindow(argv[2]);
     if (cmd == "find" && argc == 6) return find(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (cmd == "pixel" && argc == 5) return pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    return fail("usage: shot OUT.png | close WINDOW | find IN.png R G B | pixel IN.png X Y");
+    if (cmd == "records" && argc == 3) return records(argv[2]);
+    if (cmd == "records-name" && argc == 2) return std::puts(sw::recordsFileName) < 0;
+    return fail(
+        "usage: shot OUT.png | close WINDOW | find IN.png R G B | pixel IN.png X Y | records FILE | records-name");
 }

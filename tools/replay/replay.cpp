@@ -2,6 +2,7 @@
 
 #include "levels/world_model.h"
 #include "platform/random.h"
+#include "records/ladder.h"
 #include "shell/startup.h"
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace {
 
 // What the game writes in its working folder; a replay starts without any of
 // it unless the recording brought it along.
-const char* const gameFiles[] = {"highscores.dat", "casualSaveGame.sav", "survivalSaveGame.sav"};
+const char* const gameFiles[] = {recordsFileName, "casualSaveGame.sav", "survivalSaveGame.sav"};
 const char* const assets[] = {"GRAPHICS", "SOUNDS", "Treamd.ttf"};
 
 bool prepare(const Recording& rec, const fs::path& dir, const fs::path& runDir, std::string& error) {

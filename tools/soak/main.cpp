@@ -1,11 +1,12 @@
 // saltwhistles-soak --games N --seed S [--frames F] [--dir DIR] [--run DIR]
 //
 // Runs the program N times on the headless platform with random input —
-// mostly arrow keys, with Space, Escape, Return, Backspace, typed letters,
-// clicks on random points and on the buttons of the last frame, and the close
-// box — and checks the game's state after every frame. A run that has not
-// ended after F frames (default 4000) gets the close box; one that still goes
-// on is a fault. Prints one summary line; exit code 1 when anything was wrong.
+// arrow keys, Space, Escape, Return, Backspace, typed letters, clicks on
+// random points and on the buttons of the last frame, and the close box —
+// and checks the game's state after every frame. A run that has not ended
+// after F frames (default 4000) gets the close box; one that still goes on is
+// a fault. Prints one summary line (runs, those reaching a level, frames,
+// levels, turns, records writes checked, faults); exit code 1 on any fault.
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
 #include "platform/random.h"
@@ -37,14 +38,16 @@ public:
 };
 
 struct Totals {
-    long games = 0, frames = 0, levels = 0, turns = 0;
+    long runs = 0, runsOnLevel = 0, frames = 0, levels = 0, turns = 0, recordsWrites = 0;
     std::vector<std::string> faults;
 };
 
 constexpr int arrows[] = {KeyUp, KeyDown, KeyLeft, KeyRight};
 
 // One frame's worth of random input. Keys are held for a few frames, since the
-// game reads the keyboard by polling.
+// game reads the keyboard by polling. Away from a level (the menu, the name
+// entry) the dice favour the buttons, typing and Return, since Escape at the
+// mode choice ends the program; on a level they favour the arrows.
 void randomInput(SoakPlatform& hp, std::mt19937_64& dice, std::set<int>& held, const std::vector<DrawCall>& lastFrame) {
     auto roll = [&](int n) { return static_cast<int>(dice() % static_cast<uint64_t>(n)); };
     for (auto it = held.begin(); it != held.end();)
@@ -52,25 +55,36 @@ void randomInput(SoakPlatform& hp, std::mt19937_64& dice, std::set<int>& held, c
             hp.releaseKey(*it), it = held.erase(it);
         else
             ++it;
+    const bool onLevel = game.player != nullptr;
+    // Out of 1000: arrows, Space, Return, Escape, Backspace, a letter, a
+    // random click, a click on a button; the rest of the range is no input.
+    struct Odds {
+        int arrow, space, enter, escape, backspace, letter, click, button;
+    };
+    const Odds odds = onLevel ? Odds{500, 40, 30, 3, 10, 30, 15, 30} : Odds{100, 20, 60, 2, 10, 120, 30, 150};
     int r = roll(1000);
+    auto within = [&r](int share) {
+        const bool in = r >= 0 && r < share;
+        r -= share;
+        return in;
+    };
     int key = 0;
-    if (r < 300)
+    if (within(odds.arrow))
         key = arrows[roll(4)];
-    else if (r < 340)
+    else if (within(odds.space))
         key = KeySpace;
-    else if (r < 370)
+    else if (within(odds.enter))
         key = KeyReturn;
-    else if (r < 385)
+    else if (within(odds.escape))
         key = KeyEscape;
-    else if (r < 395)
+    else if (within(odds.backspace))
         key = KeyBackspace;
-    if (key) hp.pressKey(key), held.insert(key);
-    if (r >= 400 && r < 430) hp.typeText(std::string(1, static_cast<char>('a' + roll(26))));
-    if (r >= 430 && r < 445) { // a click on a random point
+    else if (within(odds.letter))
+        hp.typeText(std::string(1, static_cast<char>('a' + roll(26))));
+    else if (within(odds.click)) {
         hp.setMouse(roll(1024), roll(768));
         hp.pushEvent(WindowEvent::LeftButtonReleased);
-    }
-    if (r >= 445 && r < 475) { // a click on something keyed in the last frame, such as a button
+    } else if (within(odds.button)) { // something keyed in the last frame, such as a button
         std::vector<const DrawCall*> keyed;
         for (const DrawCall& d : lastFrame)
             if (d.op == DrawOp::Keyed && d.target == 0) keyed.push_back(&d);
@@ -79,9 +93,12 @@ void randomInput(SoakPlatform& hp, std::mt19937_64& dice, std::set<int>& held, c
             hp.setMouse(d.x + roll(std::max(1, d.w)), d.y + roll(std::max(1, d.h)));
             hp.pushEvent(WindowEvent::LeftButtonReleased);
         }
+    } else if (within(5)) {
+        hp.pushEvent(WindowEvent::Other);
+    } else if (within(1) && roll(4) == 0) {
+        hp.pushEvent(WindowEvent::CloseWindow);
     }
-    if (r == 999 && roll(2) == 0) hp.pushEvent(WindowEvent::CloseWindow);
-    if (r >= 475 && r < 480) hp.pushEvent(WindowEvent::Other);
+    if (key) hp.pressKey(key), held.insert(key);
 }
 
 void soakOne(uint64_t seed, long maxFrames, Totals& t) {
@@ -92,7 +109,7 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
     InvariantWatch watch;
     int32_t lastLevel = 0, lastSteps = 0;
     long frames = 0;
-    bool faulty = false;
+    bool faulty = false, onLevel = false;
     hp.onFlip = [&](int) {
         ++frames;
         std::vector<std::string> found;
@@ -101,6 +118,7 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
             t.faults.push_back("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + ": " + f);
         if (!found.empty()) faulty = true;
         if (game.player && game.levelNumber != lastLevel) ++t.levels;
+        onLevel = onLevel || game.player;
         lastLevel = game.levelNumber;
         if (game.steps > lastSteps) t.turns += game.steps - lastSteps;
         lastSteps = game.steps;
@@ -118,8 +136,10 @@ void soakOne(uint64_t seed, long maxFrames, Totals& t) {
         runProgram();
     } catch (const RunEnded&) {}
     setPlatform(nullptr);
-    ++t.games;
+    ++t.runs;
+    t.runsOnLevel += onLevel ? 1 : 0;
     t.frames += frames;
+    t.recordsWrites += watch.recordsWrites;
 }
 
 int usage(const std::string& why) {
@@ -173,7 +193,8 @@ int main(int argc, char** argv) {
     Totals t;
     for (long g = 0; g < games; ++g) soakOne(static_cast<uint64_t>(seed + g), maxFrames, t);
     for (const std::string& f : t.faults) std::printf("fault: %s\n", f.c_str());
-    std::printf("soak: %ld games, %ld frames, %ld levels, %ld turns, %zu faults\n", t.games, t.frames, t.levels,
-                t.turns, t.faults.size());
+    std::printf("soak: %ld games, %ld reaching a level, %ld frames, %ld levels, %ld turns, %ld records writes checked, "
+                "%zu faults\n",
+                t.runs, t.runsOnLevel, t.frames, t.levels, t.turns, t.recordsWrites, t.faults.size());
     return t.faults.empty() ? 0 : 1;
 }
