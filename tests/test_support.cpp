@@ -26,13 +26,20 @@ void resetAllGlobals() {
 }
 
 void HeadlessTest::SetUp() {
+    // Whatever the game writes where it runs (records, saves) stays in this
+    // test's own folder, never in one that other tests read.
+    previousFolder_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(scratchDir("cwd"));
     hp = std::make_unique<HeadlessPlatform>();
     setPlatform(hp.get());
     resetAllGlobals();
     seedRandom(12345);
 }
 
-void HeadlessTest::TearDown() { setPlatform(nullptr); }
+void HeadlessTest::TearDown() {
+    setPlatform(nullptr);
+    std::filesystem::current_path(previousFolder_);
+}
 
 std::string scratchDir(const std::string& name) {
     namespace fs = std::filesystem;

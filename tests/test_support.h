@@ -20,6 +20,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::unique_ptr<HeadlessPlatform> hp;
+
+private:
+    std::string previousFolder_;
 };
 
 // A fresh, empty folder under the build tree for one test.
