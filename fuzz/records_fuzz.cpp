@@ -8,6 +8,7 @@
 #include "platform/headless_platform.h"
 #include "records/ladder.h"
 #include "records/ladder_screen.h"
+#include "shell/assets.h"
 #include "shell/main_menu.h"
 
 #include <cstdlib>
@@ -45,13 +46,9 @@ HeadlessPlatform& headless() {
         p->flipAdvanceMs = 1000;
         // The close box ends the program; here it ends the menu instead.
         setEndProgramHook([] { throw ProgramEnded{}; });
-        // Fonts are made once: every one made adds to the platform for good.
-        font18 = p->createFont(18, false);
-        font20 = p->createFont(20, false);
-        font22 = p->createFont(22, true);
-        font30 = p->createFont(30, false);
-        font30Bold = p->createFont(30, true);
-        font35 = p->createFont(35, true);
+        // Fonts are made once, as start-up makes them: every one made adds to
+        // the platform for good.
+        createFonts();
         return p;
     }();
     return *hp;

@@ -9,6 +9,7 @@
 #include "presentation/frame.h"
 #include "records/ladder.h"
 #include "records/save_file.h"
+#include "shell/assets.h"
 
 #include <cstdlib>
 
@@ -27,13 +28,9 @@ HeadlessPlatform& headless() {
             else
                 p->releaseKey(KeyReturn);
         };
-        // Fonts are made once: every one made adds to the platform for good.
-        font18 = p->createFont(18, false);
-        font20 = p->createFont(20, false);
-        font22 = p->createFont(22, true);
-        font30 = p->createFont(30, false);
-        font30Bold = p->createFont(30, true);
-        font35 = p->createFont(35, true);
+        // Fonts are made once, as start-up makes them: every one made adds to
+        // the platform for good.
+        createFonts();
         return p;
     }();
     return *hp;
