@@ -98,6 +98,13 @@ public:
     virtual bool saveScreenPng(const std::string& path) = 0;
 };
 
+// later - earlier on the millisecond clock. Taken modulo 2^32, so a clock
+// that wraps (after ~24.9 days) or a replayed jump across the int32 range
+// still gives the small signed difference instead of an overflow.
+inline int32_t clockDiff(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
 // The platform the game runs on. Set once at start (or by a test).
 Platform& platform();
 void setPlatform(Platform* p);
