@@ -198,6 +198,7 @@ std::string HeadlessPlatform::typedText() {
 
 // An empty wait lasts its whole time-out on the clock, as a real one does.
 WindowEvent HeadlessPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     if (events_.empty()) {
         if (waitMs > 0) now_ += waitMs;
         return WindowEvent::None;

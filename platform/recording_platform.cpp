@@ -105,6 +105,7 @@ std::string RecordingPlatform::typedText() {
 }
 
 WindowEvent RecordingPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     WindowEvent e = inner_.nextEvent(waitMs);
     frame_.events.push_back(e);
     return e;

@@ -112,6 +112,7 @@ std::string ReplayPlatform::typedText() {
 }
 
 WindowEvent ReplayPlatform::nextEvent(int) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     const RecordedFrame* f = frame();
     if (f && events_ < f->events.size()) return f->events[events_++];
     if (rec_.exact) diverged("the game took more window events than recorded");

@@ -541,6 +541,7 @@ std::string SdlPlatform::typedText() {
 // ---------------------------------------------------------------- events
 
 WindowEvent SdlPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     if (!videoStarted_) {
         pause(waitMs);
         return WindowEvent::None;
