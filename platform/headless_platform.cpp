@@ -186,7 +186,8 @@ Font HeadlessPlatform::createFont(int points, bool bold) {
 
 void HeadlessPlatform::pollKeyboard() {
     down_ = pendingDown_;
-    text_ += pendingText_;
+    // As on the real keyboard: the text typed since the previous poll only.
+    text_ = std::move(pendingText_);
     pendingText_.clear();
 }
 

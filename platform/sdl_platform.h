@@ -167,6 +167,7 @@ private:
     const TextImage* textImage(Font f, const std::string& utf8);
     void takeKeyboardEvents();
     void absorbKeyboardEvent(const void* sdlEvent);
+    static std::string releaseText(int scancode, int mod, const std::string& keptText);
     WindowEvent translateEvent(const void* sdlEvent);
     const SoundData* soundData(Sound s) const;
     void startMusic(Sound s, int volume, int loops);
@@ -218,8 +219,10 @@ private:
 
     std::array<uint8_t, 512> keys_{}; // by SDL scancode, as of the last poll
     KeyLatch latch_;
-    std::string text_;
-    char pendingKeypadDigit_ = 0;
+    std::string text_;                        // released between the last two polls, until asked for
+    std::string released_;                    // since the last poll
+    std::array<std::string, 512> downText_{}; // by SDL scancode: the text its key-down gave
+    int awaitingText_ = -1;                   // the key-down whose text may follow
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with
