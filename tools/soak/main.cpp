@@ -5,13 +5,14 @@
 // random points and on the buttons of the last frame, and the close box —
 // and checks the game's state after every frame. A run that has not ended
 // after F frames (default 4000) gets the close box; one that still goes on is
-// a fault. Prints one summary line (runs, those reaching a level, frames,
-// levels, turns, records writes checked, faults); exit code 1 on any fault.
+// a fault. DIR (default ./soak-run) must be new, empty, or one the soak made. Prints one summary line (runs, those
+// reaching a level, frames, levels, turns, records writes checked, faults); exit code 1 on any fault.
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
 #include "platform/random.h"
 #include "records/ladder.h"
 #include "shell/startup.h"
+#include "tools/owned_folder.h"
 #include "tools/soak/invariants.h"
 
 #include <charconv>
@@ -181,9 +182,10 @@ int main(int argc, char** argv) {
     if (games < 0 || seed < 0) return usage("--games and --seed are needed");
 
     // The game's working folder: the assets linked in, its own files fresh.
+    // Only a folder the soak made (or an empty one) is cleared.
+    std::string why;
+    if (!tools::prepareOwnedFolder(dir, ".saltwhistles-soak", why)) return usage(why);
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
     for (const char* asset : {"GRAPHICS", "SOUNDS", "Treamd.ttf"})
         if (fs::exists(fs::path(runDir) / asset))
             fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(dir) / asset, ec);
