@@ -199,7 +199,6 @@ TEST_F(ReplayTest, ARecordedRunReplaysToTheSameFramesAndFiles) {
     EXPECT_NE(text.find("keys=200 "), std::string::npos) << "a held key is in the polls";
 
     std::string out = scratchDir("replayed");
-    std::ofstream(out + "/casualSaveGame.sav") << "stale"; // not in the recorded folder: removed
     ReplayResult result = replayText(text, out);
     EXPECT_EQ(result.why, ReplayEnded::ProgramEnded) << result.message;
     EXPECT_EQ(result.checksums, recordedSums);
@@ -208,8 +207,11 @@ TEST_F(ReplayTest, ARecordedRunReplaysToTheSameFramesAndFiles) {
     // The frames differ from one another: the notice, its pressed button, the black menu.
     EXPECT_GT(std::set<uint64_t>(result.checksums.begin(), result.checksums.end()).size(), 2u);
 
-    // A second replay in the same process gives the same again.
+    // A second replay in the same process and folder gives the same again; a
+    // file not in the recorded folder is cleared from the replay's own folder.
+    std::ofstream(out + "/casualSaveGame.sav") << "stale";
     EXPECT_EQ(replayText(text, out).checksums, recordedSums);
+    EXPECT_FALSE(fs::exists(out + "/casualSaveGame.sav"));
 }
 
 TEST_F(ReplayTest, AChangedRecordingIsCaughtAsADivergence) {
