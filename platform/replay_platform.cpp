@@ -132,6 +132,14 @@ void ReplayPlatform::mousePosition(int& x, int& y) {
 }
 
 int32_t ReplayPlatform::clock() {
+    // A loop that waits on a clock standing still would never end.
+    if (++clockReadsInFrame_ > maxClockReadingsPerFrame || ++clockReads_ > maxClockReadings)
+        throw ReplayEnded(ReplayEnded::RecordingRanOut,
+                          "the recording ran out: the game read the clock more than " +
+                              std::to_string(clockReadsInFrame_ > maxClockReadingsPerFrame ? maxClockReadingsPerFrame
+                                                                                           : maxClockReadings) +
+                              " times " + (clockReadsInFrame_ > maxClockReadingsPerFrame ? "in one frame" : "in all") +
+                              " after " + std::to_string(flips) + " frames");
     const RecordedFrame* f = frame();
     if (f && clockRun_ < f->clocks.size()) {
         lastClock_ = f->clocks[clockRun_].first;
@@ -160,7 +168,7 @@ void ReplayPlatform::flip() {
     if (onFrame) onFrame(flips, sum);
     ++frame_;
     polls_ = texts_ = mice_ = events_ = clockRun_ = 0;
-    clockUsed_ = 0;
+    clockUsed_ = clockReadsInFrame_ = 0;
     if (frame_ >= rec_.frames.size())
         throw ReplayEnded(ReplayEnded::RecordingRanOut,
                           "the recording ran out after " + std::to_string(flips) + " frames");

@@ -4,6 +4,8 @@
 #include "platform/recording.h"
 #include "platform/recording_platform.h"
 #include "platform/replay_platform.h"
+#include "records/suspend.h"
+#include "levels/world_model.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"
 #include "tools/replay/replay.h"
@@ -100,9 +102,15 @@ TEST(RecordingText, AScriptTakesCommentsBlankLinesAndDefaults) {
     EXPECT_EQ(r.frames[1], RecordedFrame{});
 }
 
+std::string runs(const std::string& item, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? "," : "") + item;
+    return s;
+}
+
 TEST(RecordingText, RejectsWhatIsNotARecordingAndNamesTheLine) {
     const struct {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
         {"", "line 0: empty"},
@@ -119,16 +127,57 @@ TEST(RecordingText, RejectsWhatIsNotARecordingAndNamesTheLine) {
         {"saltwhistles-recording 1\nseed 1\nfile \"a\" 0g\n", "a bad hex digit"},
         // A replay writes these files into its own folder, never elsewhere.
         {"saltwhistles-recording 1\nseed 1\nfile \"../x\" 00\n", "not a plain name"},
-        {"saltwhistles-recording 1\nseed 1\nfile \"..\" 00\n", "not a plain name"},
+        {"saltwhistles-recording 1\nseed 1\nfile \"..\" 00\n",
+         "not a plain name"}, // A few hundred bytes must not ask for gigabytes: runs count against one budget.
+        {"saltwhistles-recording 1\nseed 1\nframe events=" + runs("none*1000000", 17) + "\n", "answers in all"},
+        {"saltwhistles-recording 1\nseed 1\nframe keys=" + runs("1*1000000", 10) +
+             "\nframe keys=" + runs("2*1000000", 7) + "\n",
+         "line 4: more than"},
+        {"saltwhistles-recording 1\nseed 1\nframe clock=5*9000000000000000000\n", "a bad value in 'clock'"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         std::istringstream in(c.text);
         Recording r;
         std::string error;
         EXPECT_FALSE(parseRecording(in, r, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// A clock that stands still while the game waits on it (the music fade of a
+// game left with its clock stopped) ends the replay as run out, after a
+// bounded number of readings, instead of spinning and logging forever.
+TEST(ReplayBounds, AClockStandingStillDuringTheFadeEndsTheReplayAsRunOut) {
+    const std::string cwd = scratchDir("fade");
+    const fs::path home = fs::current_path();
+    fs::current_path(cwd);
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "script");
+        Recording rec;
+        rec.exact = exact;
+        RecordedFrame f;
+        f.clocks = {{1000, maxClockReadings}};
+        rec.frames = {f, f};
+        ReplayPlatform rp(rec);
+        setPlatform(&rp);
+        resetAllGlobals();
+        rp.startSound();
+        game.currentMusic = rp.loadSound("SOUNDS/ahoiLoop.wav");
+        game.musicVolume = 33;
+        game.quitRequested = 0;
+        game.suspendOnLeave = 0;
+        try {
+            leaveGame();
+            ADD_FAILURE() << "the fade ended on a standing clock";
+        } catch (const ReplayEnded& e) {
+            EXPECT_EQ(e.why, ReplayEnded::RecordingRanOut) << e.what();
+            EXPECT_NE(std::string(e.what()).find("in one frame"), std::string::npos) << e.what();
+        }
+        EXPECT_LE(static_cast<int64_t>(rp.sounds.size()), maxClockReadingsPerFrame) << "the log stays bounded";
+        setPlatform(nullptr);
+    }
+    fs::current_path(home);
 }
 
 class ReplayTest : public ::testing::Test {
