@@ -1,8 +1,14 @@
 #include "platform/recording_platform.h"
 
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 
 namespace sw {
 
@@ -13,14 +19,37 @@ uint64_t clockSeed() {
 RecordingPlatform::RecordingPlatform(Platform& inner, const std::string& path, uint64_t seed,
                                      const std::vector<std::string>& startFiles)
     : inner_(inner) {
-    out_ = std::fopen(path.c_str(), "wb");
-    if (!out_) return;
+    // The recording never takes the place of anything: not a file that is
+    // there (the records, a FIFO, a link), and not a start file the game is
+    // about to read and write.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    for (const std::string& name : startFiles)
+        if (!ec && target == fs::weakly_canonical(fs::absolute(name, ec), ec)) {
+            error_ = path + " is the game's own " + name;
+            return;
+        }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error_ = path + (errno == EEXIST ? " is already there" : ": " + std::string(std::strerror(errno)));
+        return;
+    }
+    out_ = ::fdopen(fd, "wb");
+    if (!out_) {
+        ::close(fd);
+        error_ = "cannot write " + path;
+        return;
+    }
     Recording header;
     header.seed = seed;
     header.exact = true;
+    // Read as the game reads them: regular files only, never waiting on a
+    // FIFO, never without end.
     for (const std::string& name : startFiles) {
-        std::ifstream in(name, std::ios::binary);
-        if (in) header.files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (readRegularFile(name, bytes, maxStartFileBytes))
+            header.files[name] = std::string(bytes.begin(), bytes.end());
     }
     std::string text = headerText(header);
     std::fwrite(text.data(), 1, text.size(), out_);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -59,7 +60,10 @@ int main() {
         recorder = std::make_unique<sw::RecordingPlatform>(
             *runtime, file, seed,
             std::vector<std::string>{"highscores.dat", sw::saveFileNames[0], sw::saveFileNames[1]});
-        if (recorder->ok()) sw::setPlatform(recorder.get());
+        if (recorder->ok())
+            sw::setPlatform(recorder.get());
+        else
+            std::fprintf(stderr, "saltwhistles: not recording: %s\n", recorder->error().c_str());
     }
     sw::runProgram();
 }

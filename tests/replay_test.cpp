@@ -10,9 +10,12 @@
 #include "tests/test_support.h"
 #include "tools/replay/replay.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -177,6 +180,52 @@ TEST(ReplayBounds, AClockStandingStillDuringTheFadeEndsTheReplayAsRunOut) {
         EXPECT_LE(static_cast<int64_t>(rp.sounds.size()), maxClockReadingsPerFrame) << "the log stays bounded";
         setPlatform(nullptr);
     }
+    fs::current_path(home);
+}
+
+// SALTWHISTLES_RECORD's file: the recorder never replaces or opens into
+// anything that is there, and reads the start files without waiting on a
+// FIFO or reading a device without end.
+TEST(RecorderFile, RefusesWhatIsThereAndReadsStartFilesSafely) {
+    const std::string dir = scratchDir("recorder");
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    const std::vector<std::string> starts{"highscores.dat", "casualSaveGame.sav", "survivalSaveGame.sav"};
+    std::ofstream("highscores.dat") << "records";
+    std::ofstream("other.rec") << "someone's";
+    ASSERT_EQ(::mkfifo("fifo.rec", 0644), 0);
+    ASSERT_EQ(::symlink("other.rec", "link.rec"), 0);
+    HeadlessPlatform hp;
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"highscores.dat", "game's own"}, {"./casualSaveGame.sav", "game's own"}, {"other.rec", "already there"},
+        {"fifo.rec", "already there"},    {"link.rec", "already there"},          {"no/such/folder.rec", "No such"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.path);
+        RecordingPlatform rec(hp, c.path, 1, starts);
+        EXPECT_FALSE(rec.ok());
+        EXPECT_NE(rec.error().find(c.why), std::string::npos) << rec.error();
+    }
+    EXPECT_EQ(slurp("highscores.dat"), "records");
+    EXPECT_EQ(slurp("other.rec"), "someone's");
+    EXPECT_FALSE(fs::exists("casualSaveGame.sav"));
+
+    // A FIFO and a link to a device among the start files: skipped at once.
+    ASSERT_EQ(::mkfifo("casualSaveGame.sav", 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "survivalSaveGame.sav"), 0);
+    {
+        RecordingPlatform rec(hp, "run.rec", 7, starts);
+        EXPECT_TRUE(rec.ok()) << rec.error();
+    }
+    std::istringstream in(slurp("run.rec"));
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(parseRecording(in, r, error)) << error;
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"highscores.dat", "records"}}));
     fs::current_path(home);
 }
 
