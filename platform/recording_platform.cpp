@@ -27,7 +27,9 @@ RecordingPlatform::RecordingPlatform(Platform& inner, const std::string& path, u
     const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
     for (const std::string& name : startFiles)
         if (!ec && target == fs::weakly_canonical(fs::absolute(name, ec), ec)) {
-            error_ = path + " is the game's own " + name;
+            error_ = path;
+            error_ += " is the game's own ";
+            error_ += name;
             return;
         }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
