@@ -40,7 +40,7 @@ void HeadlessPlatform::flip() {
     d.op = DrawOp::Flip;
     draws.push_back(d);
     ++flips;
-    now_ += flipAdvanceMs;
+    advanceClock(flipAdvanceMs);
     if (onFlip) onFlip(flips);
 }
 
@@ -201,7 +201,7 @@ std::string HeadlessPlatform::typedText() {
 WindowEvent HeadlessPlatform::nextEvent(int waitMs) {
     if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     if (events_.empty()) {
-        if (waitMs > 0) now_ += waitMs;
+        if (waitMs > 0) advanceClock(waitMs);
         return WindowEvent::None;
     }
     WindowEvent e = events_.front();

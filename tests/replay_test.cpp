@@ -346,6 +346,17 @@ TEST_F(ReplayTest, AChangedRecordingIsCaughtAsADivergence) {
     }
 }
 
+// A recorded clock that jumps across the int32 range, back and forth: frame
+// times, waits and the hold are differences taken modulo 2^32, so the replay
+// runs to its end (the sanitizer build aborted on the overflow).
+TEST_F(ReplayTest, AClockJumpingAcrossTheInt32RangeReplaysToItsEnd) {
+    std::string text = "saltwhistles-recording 1\nseed 5\n";
+    for (int i = 0; i < 40; ++i) text += i % 2 ? "frame clock=2147483647*3\n" : "frame clock=-2147483648*3\n";
+    ReplayResult r = replayText(text, scratchDir("wrap"));
+    EXPECT_EQ(r.why, ReplayEnded::RecordingRanOut) << r.message;
+    EXPECT_EQ(r.frames, 40);
+}
+
 // Hand-written scripts need no clock and no answers for frames they do not care about.
 TEST_F(ReplayTest, AScriptClicksThroughTheNoticeAndCloses) {
     // Find where the button is on the headless fonts: replay a script that
