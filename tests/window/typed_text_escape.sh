@@ -2,9 +2,9 @@
 # The real game in a real window on a machine without a sound device:
 #  - a name typed by holding "a" for two seconds, then tapping "b", is "ab"
 #    (typed text comes from releases, once each; auto-repeat types nothing);
-#  - Escape held for less than the music fade would take suspends the game
-#    and the program goes on to the mode choice instead of quitting on its
-#    release there.
+#  - Escape released while the game is leaving (the suspend save written,
+#    the music fade running) comes back to the mode choice instead of
+#    quitting on its release there.
 #
 #   typed_text_escape.sh GAME WINDOW_X RUN_DIR SCRATCH
 #
@@ -127,8 +127,18 @@ hold_key Return
 step "level"
 wait_for level 255 75 0 5000 # the energy bar
 
-step "Escape, released before a music fade would end"
-hold_key Escape 0.3
+step "Escape, released while a music fade would still run"
+# Held until the suspend save appears: the game is then leaving, and the
+# release falls within the fade's 0.86 s (or, without the fade, at the menu).
+save="$folder/casualSaveGame.sav"
+xdotool keydown Escape
+t0=$SECONDS
+until [ -s "$save" ]; do
+    alive || { xdotool keyup Escape; fail "the game ended while Escape was held"; }
+    [ $((SECONDS - t0)) -lt "$deadline" ] || { xdotool keyup Escape; fail "Escape wrote no casualSaveGame.sav"; }
+    sleep 0.02
+done
+xdotool keyup Escape
 # The mode choice comes back and stays: the release did not quit the program.
 wait_for menu_after 248 225 205 5000
 sleep 3
@@ -138,8 +148,6 @@ read -r n _ < <(count_colour menu_still 248 225 205)
 [ "$n" -ge 5000 ] || fail "the mode choice is gone after Escape"
 
 step "the suspended game's name"
-save="$folder/casualSaveGame.sav"
-[ -s "$save" ] || fail "Escape left no casualSaveGame.sav"
 name=$(head -c 64 "$save" | tail -c +5 | head -n1 | tr -d '\r')
 [ "$name" = "ab" ] || fail "the name typed is \"$name\", not \"ab\""
 
