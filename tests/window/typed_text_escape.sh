@@ -63,7 +63,7 @@ done
 eval "$(xdotool getwindowgeometry --shell "$win")"
 winx=$X winy=$Y
 xdotool mousemove "$((winx + 1000))" "$((winy + 700))"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 60 xdotool windowfocus --sync "$win" 2>/dev/null || true
 
 shot() { "$wx" shot "$folder/$1.png" || fail "no screenshot"; }
 count_colour() { "$wx" find "$folder/$1.png" "$2" "$3" "$4"; }
