@@ -25,13 +25,14 @@ RecordingPlatform::RecordingPlatform(Platform& inner, const std::string& path, u
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    for (const std::string& name : startFiles)
-        if (!ec && target == fs::weakly_canonical(fs::absolute(name, ec), ec)) {
-            error_ = path;
-            error_ += " is the game's own ";
-            error_ += name;
-            return;
-        }
+    for (const std::string& name : startFiles) {
+        std::error_code nameEc;
+        if (target != fs::weakly_canonical(fs::absolute(name, nameEc), nameEc) || nameEc) continue;
+        error_ = path;
+        error_ += " is the game's own ";
+        error_ += name;
+        return;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error_ = path + (errno == EEXIST ? " is already there" : ": " + std::string(std::strerror(errno)));
