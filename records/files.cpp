@@ -293,4 +293,6 @@ void reportFileTrouble(const std::string& path, const std::string& what) {
 
 void turnFilesOff() { filesOff = true; }
 
+bool filesAvailable() { return !filesOff; }
+
 } // namespace sw

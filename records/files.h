@@ -58,5 +58,6 @@ void reportFileTrouble(const std::string& path, const std::string& what);
 // With no data folder the game plays on and keeps nothing: from now on every
 // primitive acts as in a folder that holds no files and takes none.
 void turnFilesOff();
+bool filesAvailable();
 
 } // namespace sw
