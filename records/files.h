@@ -12,11 +12,11 @@ namespace sw {
 // closeFile (or a failed write) leaves the target as it was.
 struct FileHandle {
     std::FILE* f = nullptr;
-    int lastOp = 0;       // 0 none, 1 read, 2 write: a switch between them needs a seek
-    std::string replaces; // the target of a replacing handle, else ""
-    std::string newPath;  // where a replacing handle writes
-    bool failed = false;  // a write fell short: a replacing handle will not commit
-    int writeError = 0;   // errno of the first short write
+    int lastOp = 0;           // 0 none, 1 read, 2 write: a switch between them needs a seek
+    std::string replaces;     // the target of a replacing handle, else ""
+    std::string newPath;      // where a replacing handle writes
+    bool failed = false;      // a write fell short: a replacing handle will not commit
+    int writeError = 0;       // errno of the first short write
     bool syncOnClose = false; // an in-place rewrite reaches the disk before it counts
 
     FileHandle() = default;
@@ -51,7 +51,7 @@ std::string readLine(FileHandle& f);
 std::string readLine(FileHandle& f, size_t maxBytes);
 int64_t fileSize(const std::string& name); // -1 no such file, -2 a folder
 int64_t fileSize(const FileHandle& f);     // of the open file; -1 when not open
-void deleteFile(const std::string& name); // a link goes itself; its target is left alone
+void deleteFile(const std::string& name);  // a link goes itself; its target is left alone
 // "saltwhistles: <path>: <what>" on stderr, each such line once per run: how
 // the player learns that something they keep cannot be written.
 void reportFileTrouble(const std::string& path, const std::string& what);

@@ -137,8 +137,8 @@ RecordsImage merged(const RecordsImage& now, const RecordsImage& base) {
     }
     std::list<LadderEntry> entries;
     for (size_t i = 0; i < now.entries.size(); ++i)
-        entries.push_back(LadderEntry{static_cast<uint8_t>(i / lastRank), now.entries[i].first,
-                                      now.entries[i].second, static_cast<int32_t>(i % lastRank) + 1});
+        entries.push_back(LadderEntry{static_cast<uint8_t>(i / lastRank), now.entries[i].first, now.entries[i].second,
+                                      static_cast<int32_t>(i % lastRank) + 1});
     for (const Placed& p : placedSinceSync) place(entries, p);
     size_t i = 0;
     for (const LadderEntry& e : entries)

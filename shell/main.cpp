@@ -45,8 +45,7 @@ sw::SdlOptions chooseFolders() {
 // records and saves. It ends before it opens a window or touches a file.
 void keepToOneGame() {
     switch (sw::lockDataFolder(".")) {
-    case sw::FolderLock::Taken:
-        break;
+    case sw::FolderLock::Taken: break;
     case sw::FolderLock::HeldByAnother: {
         std::error_code ec;
         std::fprintf(stderr, "saltwhistles: another game is already running with the records in %s\n",
