@@ -1,10 +1,12 @@
 #include "records/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -54,6 +56,21 @@ void abandon(FileHandle& h) {
     std::fclose(h.f);
     if (!h.replaces.empty()) ::unlink(h.newPath.c_str());
     h.f = nullptr;
+}
+
+// The new files of writers killed part-way ("<name>.new-<pid>-<n>" of a
+// process that is gone); a live writer's file is left alone.
+void removeStrays(const std::string& name) {
+    const std::filesystem::path target(name);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::string prefix = target.filename().string() + ".new-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(entry.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
 }
 
 // O_NONBLOCK keeps the open itself from waiting on a FIFO or a device; once
@@ -121,6 +138,7 @@ FileHandle openFileForReplace(const std::string& name, bool inPlaceFallback) {
         reportFileTrouble(name, std::string("cannot be saved: ") + std::strerror(errno));
         return h;
     }
+    removeStrays(name);
     // A name of its own per write: two writers never share a half-written file.
     int fd = -1;
     std::string newPath;

@@ -192,6 +192,7 @@ void loadRecords() {
     if (size == 0) lastSynced = RecordsImage{};
     if (size == -1) {
         game.luckReserve = {101, 101};
+        lastSynced = imageOfMemory(); // a file that appears later is another program's
         saveRecords();
     }
 }

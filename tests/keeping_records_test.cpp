@@ -274,6 +274,22 @@ TEST_F(KeepingRecordsTest, TwoWritersAtOnceNeverShowAnIncompleteFile) {
     fs::remove_all(dir);
 }
 
+// A writer killed part-way leaves its new file behind; the next write clears
+// those of processes that are gone, and no live writer's.
+TEST_F(KeepingRecordsTest, TheNewFilesOfKilledWritersAreClearedAway) {
+    const pid_t gone = ::fork();
+    if (gone == 0) _exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::string(recordsFileName) + ".new-" + std::to_string(gone) + "-1";
+    const std::string live = std::string(recordsFileName) + ".new-" + std::to_string(::getpid()) + "-999";
+    writeBytes(dead, {1});
+    writeBytes(live, {2});
+    saveRecords();
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_EQ(readBytes(recordsFileName).size(), 388u);
+}
+
 // --- resuming ----------------------------------------------------------------
 
 class ResumedSaveTest : public KeepingRecordsTest {
