@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <optional>
 #include <set>
@@ -187,6 +189,9 @@ void loadRecords() {
             lastSynced = image;
             ownImages.insert(hashOf(image));
             closeFile(f);
+        } else {
+            // Nothing is read, and the file is never replaced (see openFileForReplace).
+            reportFileTrouble(recordsFileName, std::string("cannot be saved: ") + std::strerror(errno));
         }
     }
     if (size == 0) lastSynced = RecordsImage{};
