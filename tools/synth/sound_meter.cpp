@@ -125,15 +125,16 @@ double integrated(const std::vector<double>& x) {
 }
 
 double truePeak(const std::vector<double>& x, bool cyclic) {
-    // Hann-windowed sinc, 32 taps per phase.
-    constexpr int half = 16, factor = 4;
+    // Blackman-windowed sinc, 48 taps per phase.
+    constexpr int half = 24, factor = 4;
     std::vector<double> kernel[factor];
     for (int ph = 1; ph < factor; ++ph) {
         const double frac = double(ph) / factor;
         for (int j = -half + 1; j <= half; ++j) {
             const double t = j - frac; // distance from sample n + j to the point n + frac
             const double sinc = std::sin(pi * t) / (pi * t);
-            kernel[ph].push_back(sinc * 0.5 * (1 + std::cos(pi * t / half)));
+            const double u = pi * t / half; // -pi..pi across the window
+            kernel[ph].push_back(sinc * (0.42 + 0.5 * std::cos(u) + 0.08 * std::cos(2 * u)));
         }
     }
     const long n = long(x.size());
