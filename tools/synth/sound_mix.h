@@ -21,13 +21,13 @@ struct Band {
     double target, tolerance;
 };
 inline constexpr std::array<Band, 7> bands{{
-    {Group::PickUp, "pick-ups", -17.0, 3.0},
-    {Group::Fight, "fights", -17.0, 3.0},
-    {Group::World, "world", -17.0, 3.0},
-    {Group::Ui, "UI", -18.0, 3.0},
-    {Group::Jingle, "jingles", -14.5, 1.5},
-    {Group::LevelMusic, "level music", -28.0, 1.0},
-    {Group::EndMusic, "game-over loop", -26.0, 1.0},
+    {Group::PickUp, "pick-ups", -19.0, 3.0},
+    {Group::Fight, "fights", -19.5, 3.0},
+    {Group::World, "world", -19.5, 3.0},
+    {Group::Ui, "UI", -20.0, 3.0},
+    {Group::Jingle, "jingles", -16.5, 1.5},
+    {Group::LevelMusic, "level music", -30.5, 1.0},
+    {Group::EndMusic, "game-over loop", -27.5, 1.0},
 }};
 
 inline constexpr const Band& bandOf(Group g) {

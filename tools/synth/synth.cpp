@@ -24,6 +24,8 @@
 //                      then is a ceiling the sound must stay under
 //   highpass=HZ        a low cut on the mix against DC and rumble (default
 //                      25, 0 for none)
+//   drive=DB           the mix driven this far over full scale into a soft
+//                      clipper before anything else
 //
 // A song says "tempo BPM", "beats N" (per bar) and "bars N", defines
 // instruments ("instrument NAME settings..." with the voice settings above
@@ -233,6 +235,7 @@ struct Master {
     double peakDb = -1.5;
     double loudness = 0; // 0: normalise the peak only
     double highpass = 25;
+    double drive = 0; // dB into a soft clipper, effects only
 };
 
 // Brings a finished sound to its loudness; a peak over the ceiling would clip
@@ -261,6 +264,9 @@ void setMaster(Master& m, const std::string& name, const std::string& value, con
     } else if (name == "loudness") {
         if (d >= 0 || d < -60) fail(where, "loudness must lie in -60..0 LUFS");
         m.loudness = d;
+    } else if (name == "drive") {
+        if (d < 0 || d > 24) fail(where, "drive must lie in 0..24 dB");
+        m.drive = d;
     } else if (name == "highpass") {
         if (d < 0 || d > 200) fail(where, "highpass must lie in 0..200 Hz");
         m.highpass = d;
@@ -344,6 +350,13 @@ void renderEffect(const std::string& path, const std::string& out) {
         }
     }
     if (buf.empty()) fail(path, "no voices");
+    if (master.drive > 0) {
+        // Rounds off the peaks of a hit, so it is heard louder for its peak,
+        // and gives a low thud overtones a small speaker can play.
+        normalise(buf, 0);
+        const double gain = std::pow(10.0, master.drive / 20.0);
+        for (double& s : buf) s = std::tanh(s * gain);
+    }
     if (master.highpass > 0) {
         // Room for the cut's own ring-out, trimmed below with the rest.
         buf.resize(buf.size() + rate / 10, 0.0);
