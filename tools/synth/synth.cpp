@@ -369,7 +369,9 @@ void renderEffect(const std::string& path, const std::string& out) {
     while (first < last && std::fabs(buf[first]) < floor) ++first;
     while (last > first && std::fabs(buf[last - 1]) < floor) --last;
     std::vector<double> trimmed(buf.begin() + long(first), buf.begin() + long(last));
-    const size_t fadeIn = std::min(trimmed.size() / 4, size_t(rate * 0.003));
+    // Every voice has its own attack, so the start needs only a millisecond
+    // against a click; a longer fade would blunt the hit of a step or a clink.
+    const size_t fadeIn = std::min(trimmed.size() / 4, size_t(rate * 0.001));
     const size_t fadeOut = std::min(trimmed.size() / 4, size_t(rate * 0.012));
     for (size_t n = 0; n < fadeIn; ++n) trimmed[n] *= double(n) / double(fadeIn);
     for (size_t n = 0; n < fadeOut; ++n) trimmed[trimmed.size() - 1 - n] *= double(n) / double(fadeOut);
