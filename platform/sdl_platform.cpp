@@ -654,7 +654,9 @@ void SdlPlatform::startMusic(Sound s, int volume, int loops) {
     Mix_VolumeMusic(mixVolume(d.volume)); // before it starts, so no loud first samples
     // A loop may begin mid-wave; a short fade-in keeps its first start from
     // stepping up out of silence, while its repeats join seamlessly unfaded.
-    constexpr int loopFadeInMs = 60;
+    // The mixer fades a whole buffer (23 ms) at a time, so this is five steps
+    // and the first buffer plays at a fifth of the volume.
+    constexpr int loopFadeInMs = 100;
     const int started = loops < 0 ? Mix_FadeInMusic(d.music, loops, loopFadeInMs) : Mix_PlayMusic(d.music, loops);
     musicOwner_ = started == 0 ? s : 0;
 }
