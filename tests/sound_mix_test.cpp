@@ -148,11 +148,11 @@ protected:
         ADD_FAILURE() << "no sound " << name;
         return mix::sounds[0];
     }
-    // The loudest the level music gets at its volume.
+    // The loudest any loop gets at its volume.
     static double musicPeak() {
         double peak = 0;
         for (const mix::Sound& s : mix::sounds)
-            if (s.group == mix::Group::LevelMusic) peak = std::max(peak, meter::samplePeak(files[s.name]) * gain(s));
+            if (s.loop()) peak = std::max(peak, meter::samplePeak(files[s.name]) * gain(s));
         return peak;
     }
     static std::map<std::string, std::vector<double>> files;

@@ -65,8 +65,7 @@ inline constexpr std::array<Sound, 33> sounds{{
     {"sadLoop", Group::EndMusic, {75, 0}},
 }};
 
-// Sounds the game starts in one frame. Each set may also fall over the level
-// music.
+// Sounds the game starts in one frame. Each set may also fall over the music.
 inline constexpr std::array<std::array<std::string_view, 4>, 3> together{{
     {"crunch", "rip", "shatter", "woosh"}, // a fight won with the shield, sword and torch lost
     {"bite", "shatter", "woosh", ""},      // a fight lost, sword and torch lost

@@ -39,10 +39,9 @@ int main(int argc, char** argv) {
     }
     double music = 0;
     for (const mix::Sound& s : mix::sounds)
-        if (s.group == mix::Group::LevelMusic)
-            music = std::max(music, meter::samplePeak(wav[s.name]) * s.volumes[0] / 100.0);
+        if (s.loop()) music = std::max(music, meter::samplePeak(wav[s.name]) * s.volumes[0] / 100.0);
     auto gain = [](const mix::Sound& s) { return std::max(s.volumes[0], s.volumes[1]) / 100.0; };
-    std::printf("\nlevel music peak at its volume: %.1f dBFS\n", meter::toDb(music));
+    std::printf("\nmusic peak at its volume: %.1f dBFS\n", meter::toDb(music));
     for (const auto& set : mix::together) {
         std::vector<double> sum;
         std::string names;
