@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,49 @@ TEST(SoundMeter, FindsPeaksBetweenSamplesDcAndBands) {
     // A small speaker keeps a voice and loses a rumble.
     EXPECT_LT(meter::speakerLoss(sine(1000, 0.5, 1), false), 0.1);
     EXPECT_GT(meter::speakerLoss(sine(60, 0.5, 1), false), 20);
+}
+
+// A recipe rendered by the synthesiser: its exit code and, on success, the file.
+struct Rendered {
+    int status;
+    std::vector<double> samples;
+};
+
+Rendered render(const std::string& name, const std::string& recipe) {
+    const fs::path dir = fs::path(SW_BINARY_DIR) / "scratch" / "sound_mix";
+    fs::create_directories(dir);
+    const fs::path in = dir / name, out = dir / (name + ".wav");
+    std::ofstream(in) << recipe;
+    fs::remove(out);
+    const std::string cmd = "'" + (fs::path(SW_BINARY_DIR) / "tools" / "synth" / "synth").string() + "' '" +
+                            in.string() + "' '" + out.string() + "' 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    return {status, status == 0 ? meter::readWav(out.string()) : std::vector<double>{}};
+}
+
+TEST(Synthesiser, MeetsALoudnessUnderItsCeilingOrRefuses) {
+    const std::string tone = "voice wave=saw freq=330 len=0.5 amp=0.5 lp=3000\n";
+    Rendered quiet = render("quiet.sfx", "sound loudness=-24\n" + tone);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_NEAR(meter::momentaryMax(quiet.samples), -24.0, 0.05);
+
+    // A steady tone has little crest: -6 LUFS puts its peak near full scale.
+    EXPECT_NE(render("loud.sfx", "sound loudness=-6\n" + tone).status, 0);
+
+    // A pulse wave of a quarter duty sits off centre; the low cut takes that away.
+    const std::string pulse = "voice wave=square duty=0.25 freq=220 len=0.5 amp=0.5\n";
+    Rendered cut = render("cut.sfx", "sound loudness=-20\n" + pulse);
+    Rendered uncut = render("uncut.sfx", "sound loudness=-20 highpass=0\n" + pulse);
+    ASSERT_EQ(cut.status, 0);
+    ASSERT_EQ(uncut.status, 0);
+    EXPECT_GT(std::fabs(meter::mean(uncut.samples)), 0.02);
+    EXPECT_LT(std::fabs(meter::mean(cut.samples)), 0.002);
+
+    Rendered song = render("song.song", "tempo 120\nbeats 4\nbars 2\nloudness -22\n"
+                                        "instrument lead wave=triangle amp=0.4 release=0.05\n"
+                                        "play lead : | C4:1 E4:1 G4:1 C5:1 | G4:2 E4:2 |\n");
+    ASSERT_EQ(song.status, 0);
+    EXPECT_NEAR(meter::integrated(song.samples), -22.0, 0.05);
 }
 
 std::string readAll(const fs::path& p) {
