@@ -652,7 +652,13 @@ void SdlPlatform::startMusic(Sound s, int volume, int loops) {
     SoundData& d = sounds_[static_cast<size_t>(s - 1)];
     d.volume = std::clamp(volume, 0, 100);
     Mix_VolumeMusic(mixVolume(d.volume)); // before it starts, so no loud first samples
-    musicOwner_ = Mix_PlayMusic(d.music, loops) == 0 ? s : 0;
+    // A loop may begin mid-wave; a short fade-in keeps its first start from
+    // stepping up out of silence, while its repeats join seamlessly unfaded.
+    // The mixer fades a whole buffer (23 ms) at a time, so this is five steps
+    // and the first buffer plays at a fifth of the volume.
+    constexpr int loopFadeInMs = 100;
+    const int started = loops < 0 ? Mix_FadeInMusic(d.music, loops, loopFadeInMs) : Mix_PlayMusic(d.music, loops);
+    musicOwner_ = started == 0 ? s : 0;
 }
 
 void SdlPlatform::play(Sound s) {
