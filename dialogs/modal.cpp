@@ -132,6 +132,13 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
     return clickedId;
 }
 
+int32_t waitForClick(int32_t rustle, int32_t liftY) { return showModal(WaitForClick, rustle, 0, -liftY); }
+
+void waitForKey(int32_t rustle) { showModal(WaitForKey, rustle, 0, 0); }
+
+// At least 1 ms, so a computed 0 never turns into a wait for a click.
+void timedWait(int32_t ms) { showModal(ms > 0 ? ms : 1, 0, 0, 0); }
+
 void makeButtonSprites(TextBlock block, Font font, Rgb fillColor, Rgb frameColor, Rgb textColor) {
     if (buttons.empty()) return;
     const MenuButton& b = buttons.back();

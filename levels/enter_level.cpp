@@ -39,7 +39,7 @@ KindLook lookOf(int32_t kind) {
 void showArrivalText() {
     layoutMessageBox(font22, themeLight[static_cast<size_t>(game.levelKind)],
                      themeDark[static_cast<size_t>(game.levelKind)], themeDark[static_cast<size_t>(game.levelKind)]);
-    showModal(WaitForKey, 0, 0, 0);
+    waitForKey();
 }
 
 void loseSword() {

@@ -174,6 +174,9 @@ void clearLevel();
 EntityList::iterator removeEntity(EntityList::iterator it);
 void removeEntity(Entity* e);
 
+// The mode as an index into per-mode tables: anything but Survival is Casual.
+inline int32_t modeIndex(int32_t mode) { return mode == Survival ? Survival : Casual; }
+
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // Conversions of reals round to the nearest integer, ties to even; a value
 // beyond the int32 range saturates (NaN gives 0) instead of being undefined.

@@ -94,7 +94,7 @@ int32_t chooseMode() {
     drawDescriptions();
     makeAchievementsOverlay(w, h);
     // Only a click ends this wait; Escape and the close box end the program.
-    return showModal(WaitForClick, 0, 0, -150) == Survival ? Survival : Casual;
+    return modeIndex(waitForClick(Quiet, 150));
 }
 
 std::string withoutCursor(const std::string& name) { return name.empty() ? name : name.substr(0, name.size() - 1); }
@@ -178,7 +178,7 @@ void mainMenu() {
             if (!enterName()) continue; // Escape: the mode choice again, name dropped
             game.greetPending = 1;
         }
-        showModal(1000, 0, 0, 0);
+        timedWait(1000);
         return;
     }
 }

@@ -118,7 +118,7 @@ void playScriptedMinute(bool skip, Screens& run) {
                 loadTextBlock(TextBlock::introText);
                 layoutMessageBox(font22, themeLight[Forest], themeDark[Forest], themeDark[Forest]);
                 size_t before = run.screens.size();
-                showModal(2000, 0, 0, 0);
+                timedWait(2000);
                 run.screens.resize(before); // its own flips are counted below
                 run.screens.push_back(hashScreen(sdl.window()));
             }
