@@ -19,9 +19,9 @@ struct MenuButton {
     uint8_t pressed = 0;
 };
 
-extern std::list<MenuButton> buttons;
-extern std::vector<std::array<Sprite, 2>> buttonSprites; // [id][pressed]
-extern int32_t maxButtonId;
+extern std::list<MenuButton> buttons;                    // one wait
+extern std::vector<std::array<Sprite, 2>> buttonSprites; // one wait; [id][pressed]
+extern int32_t maxButtonId;                              // one wait
 
 // Recreates buttonSprites at (maxButtonId + 1) x 2 empty entries and empties buttons.
 void resetButtons(int32_t highestId);
@@ -29,6 +29,7 @@ MenuButton& addButton(int32_t id, int32_t x, int32_t y);
 
 // How a wait leaves the game when the window is closed (or Escape ends a
 // click wait): the shell installs leaveGame, which lives above the dialogs.
+// The hook: whole run.
 using LeaveGameHook = void (*)();
 void setLeaveGameHook(LeaveGameHook hook);
 
