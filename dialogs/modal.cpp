@@ -1,3 +1,5 @@
+// The one wait of the game, with its buttons and named forms; it keeps drawing
+// the play screen through renderFrame and leaves the game through the shell's hook.
 #include "dialogs/modal.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,5 @@
+// Entering a level, made or resumed: its look, music and sight, the blocking
+// grid, and the arrival texts of a first visit.
 #include "levels/enter_level.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,5 @@
+// The Platform on SDL2: window, keyboard, events, sound and the clock; the
+// pixels are pixels.h's and the text sdl_text.cpp's.
 #include "platform/sdl_platform.h"
 #include <cstdio>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Walking into a blocked cell: a Barrier dug or unlocked, or a fight with a
+// Foe, its brawl animated here and its dice in named steps.
 #include "play/bump.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,4 @@
+// Energy's one way of changing and the hunger rolls of a step.
 #include "play/energy.h"
 
 #include "levels/world_model.h"

@@ -1,3 +1,5 @@
+// The ends of a level (completed, failed, died) with their bonuses and
+// boxes, and the game over onto the ladder.
 #include "play/outcomes.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,5 @@
+// What a step takes from its cell: one small function per kind, and one
+// place that removes what was taken.
 #include "play/pickup.h"
 
 #include "dialogs/modal.h"

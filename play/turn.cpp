@@ -1,3 +1,5 @@
+// A turn of play: the released arrows, the step and what it brings; bumping
+// and picking up are theirs.
 #include "play/turn.h"
 
 #include "levels/catalogue.h"

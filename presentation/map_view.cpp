@@ -1,3 +1,5 @@
+// The 9 x 9 view round the Player: floor, walls, entities in drawing order,
+// sight and fog; and which cells have been seen.
 #include "presentation/map_view.h"
 
 #include "levels/world_model.h"

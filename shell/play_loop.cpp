@@ -1,3 +1,5 @@
+// One game, level after level: make or resume a level, enter it, run its
+// frames; the rules of each turn and each ending live in play/.
 #include "shell/play_loop.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,5 @@
+// The resets of the game's state; each global's lifetime is noted where it
+// is declared.
 #include "shell/reset.h"
 
 #include "dialogs/message_box.h"

@@ -1,3 +1,5 @@
+// Start-up in order, the hooks it installs for the lower modules, and the
+// endless menu-then-game loop.
 #include "shell/startup.h"
 
 #include "dialogs/modal.h"
