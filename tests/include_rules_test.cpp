@@ -114,10 +114,9 @@ std::string findCycleIn(std::map<std::string, std::set<std::string>> edges) {
         state[n] = 2;
         return false;
     };
-    std::vector<std::string> nodes;
-    for (const auto& [node, targets] : edges) nodes.push_back(node);
-    for (const std::string& n : nodes)
-        if (state[n] == 0 && visit(n)) return cycle;
+    // visit may add target-only names to edges; std::map keeps the walk valid.
+    for (const auto& entry : edges)
+        if (state[entry.first] == 0 && visit(entry.first)) return cycle;
     return "";
 }
 
