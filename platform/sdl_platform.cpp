@@ -1,3 +1,5 @@
+// The Platform on SDL2: window, keyboard, events, sound and the clock; the
+// pixels are pixels.h's and the text sdl_text.cpp's.
 #include "platform/sdl_platform.h"
 #include <cstdio>
 #include <unistd.h>
@@ -316,18 +318,7 @@ void SdlPlatform::flip() {
 bool SdlPlatform::saveScreenPng(const std::string& path) {
     if (back_.px.empty()) return false;
     flushFrame();
-    Image image;
-    image.width = back_.width;
-    image.height = back_.height;
-    image.rgba.resize(back_.px.size() * 4);
-    uint8_t* out = image.rgba.data();
-    for (uint32_t p : back_.px) {
-        *out++ = static_cast<uint8_t>(p >> 16);
-        *out++ = static_cast<uint8_t>(p >> 8);
-        *out++ = static_cast<uint8_t>(p);
-        *out++ = 255;
-    }
-    return encodePng(path, image);
+    return encodePng(path, pixels::toImage(back_));
 }
 
 // ---------------------------------------------------------------- sprites
