@@ -1,3 +1,5 @@
+// The installed game's data folder, checked before it is used, and the lock
+// that keeps a second game out of it.
 #include "shell/data_folder.h"
 
 #include <fcntl.h>

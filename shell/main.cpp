@@ -1,5 +1,6 @@
-// The program's entry: picks the asset and data folders, starts the SDL
-// platform (recorded when asked) and hands over to runProgram for good.
+// The program's entry: picks the asset and data folders, keeps a second game
+// out of the data folder, starts the SDL platform (recorded when asked) and
+// hands over to runProgram for good.
 #include "levels/world_model.h"
 #include "platform/random.h"
 #include "platform/recording_platform.h"
