@@ -47,7 +47,7 @@ void putBackResumedSave(const std::string& name) {
         std::fprintf(stderr, "saltwhistles: %s: the game could not be suspended; it is kept as it was resumed\n",
                      name.c_str());
     else
-        std::fprintf(stderr, "saltwhistles: %s: the game could not be suspended; it was resumed from %s\n",
+        std::fprintf(stderr, "saltwhistles: %s: the game could not be suspended nor put back; it is kept in %s\n",
                      name.c_str(), resumedAside.c_str());
     resumedAside.clear();
 }
