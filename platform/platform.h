@@ -120,7 +120,7 @@ inline int32_t clockDiff(int32_t later, int32_t earlier) {
     return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
-// The platform the game runs on. Set once at start (or by a test).
+// The platform the game runs on: whole run, set once at start (or by a test).
 Platform& platform();
 void setPlatform(Platform* p);
 

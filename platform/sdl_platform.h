@@ -74,6 +74,8 @@ public:
     void outlineRect(int x, int y, int width, int height, Rgb colour) override;
     void drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) override;
     int textWidth(Font f, const std::string& utf8) override;
+    // What the rendered texts kept for reuse take in bytes.
+    size_t textCacheBytes() const;
     int textHeight(Font f, const std::string& utf8) override;
 
     bool registerFont(const std::string& path) override;
@@ -165,6 +167,8 @@ private:
     void drawSprite(Sprite s, int x, int y, bool useKey, int opacity);
     const FontData& fontData(Font f);
     const TextImage* textImage(Font f, const std::string& utf8);
+    int measureText(Font f, const std::string& utf8);
+    std::string visiblePart(Font f, int x, int width, const std::string& utf8);
     void takeKeyboardEvents();
     void absorbKeyboardEvent(const void* sdlEvent);
     static std::string releaseText(int scancode, int mod, const std::string& keptText);

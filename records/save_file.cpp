@@ -226,7 +226,7 @@ bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
 
 } // namespace
 
-void writeSaveFile(const std::string& name) {
+bool writeSaveFile(const std::string& name) {
     FileHandle f = openFileForReplace(name);
     int32_t score = currentRecord ? currentRecord->score : 0;
     const Stored stored{game, score};
@@ -245,7 +245,7 @@ void writeSaveFile(const std::string& name) {
     writeInt32(f, static_cast<int32_t>(entities.size()));
     for (const Entity& e : entities)
         for (const EntityField& field : entityFields) writeValue(f, field.encoding, field.get(e));
-    closeFile(f);
+    return closeFile(f);
 }
 
 bool readSaveFile(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "platform/replay_platform.h"
 #include "records/suspend.h"
 #include "levels/world_model.h"
+#include "shell/reset.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"
 #include "tools/replay/replay.h"
