@@ -2,13 +2,16 @@
 #include "platform/random.h"
 #include "platform/recording_platform.h"
 #include "platform/sdl_platform.h"
+#include "records/settings.h"
 #include "shell/startup.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -49,8 +52,29 @@ std::unique_ptr<sw::RecordingPlatform> recorder;
 
 } // namespace
 
-int main() {
-    auto runtime = sw::makeSdlPlatform(chooseFolders());
+// The window as the player left it, unless this run's command line says
+// otherwise; every change they make is written down at once.
+void choosePresentation(sw::SdlOptions& options, int argc, char** argv) {
+    const sw::Settings settings = sw::loadSettings();
+    options.fullscreen = settings.fullscreen;
+    options.windowScale = settings.windowScale;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--fullscreen") options.fullscreenOverride = 1;
+        if (arg == "--windowed") options.fullscreenOverride = 0;
+    }
+    options.presentationChanged = [](bool fullscreen, int windowScale) {
+        sw::Settings s = sw::loadSettings();
+        s.fullscreen = fullscreen;
+        s.windowScale = std::min(windowScale, sw::maxWindowScale);
+        sw::saveSettings(s);
+    };
+}
+
+int main(int argc, char** argv) {
+    sw::SdlOptions options = chooseFolders();
+    choosePresentation(options, argc, argv);
+    auto runtime = sw::makeSdlPlatform(options);
     sw::setPlatform(runtime.get());
     // A developer switch for replays: it only writes down what the game reads.
     if (const char* file = std::getenv("SALTWHISTLES_RECORD"); file && *file) {
