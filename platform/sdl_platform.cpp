@@ -156,11 +156,11 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     // The frame only exists once the window manager has put it round the
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
+    back_.allocate(width, height);
     centreTries_ = 120;
     centredFrame_ = {};
     centreByFrame();
 
-    back_.allocate(width, height);
     backSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(back_.px.data(), width, height, 32, width * 4,
                                                       SDL_PIXELFORMAT_RGB888);
     if (!backSurface_ || !SDL_GetWindowSurface(window_)) {
