@@ -10,6 +10,17 @@ namespace sw::present {
 Rect fitPicture(int outW, int outH) {
     if (outW <= 0 || outH <= 0) return {};
     Rect r;
+    // Whole-number scales keep every pixel a crisp square and cost a copy;
+    // a filtered in-between scale cost ten times that per frame (see the
+    // present benchmark), so the picture grows in whole steps between bars.
+    if (const int n = std::min(outW / logicalWidth, outH / logicalHeight); n >= 1) {
+        r.w = n * logicalWidth;
+        r.h = n * logicalHeight;
+        r.x = (outW - r.w) / 2;
+        r.y = (outH - r.h) / 2;
+        return r;
+    }
+    // Smaller than the logical screen: the largest picture of its shape.
     // Compared in integers so that an exact multiple stays exact.
     if (int64_t{outW} * logicalHeight >= int64_t{outH} * logicalWidth) {
         r.h = outH;
@@ -39,8 +50,9 @@ bool toLogical(int wx, int wy, Size window, Size pixels, int& lx, int& ly) {
     const int64_t py = (int64_t{wy} * 2 + 1) * pixels.h / (int64_t{window.h} * 2);
     const Rect r = fitPicture(pixels.w, pixels.h);
     if (px < r.x || py < r.y || px >= r.x + r.w || py >= r.y + r.h) return false;
-    lx = static_cast<int>((px - r.x) * logicalWidth / r.w);
-    ly = static_cast<int>((py - r.y) * logicalHeight / r.h);
+    // The logical pixel whose area holds the output pixel's centre.
+    lx = static_cast<int>(((px - r.x) * 2 + 1) * logicalWidth / (int64_t{r.w} * 2));
+    ly = static_cast<int>(((py - r.y) * 2 + 1) * logicalHeight / (int64_t{r.h} * 2));
     return true;
 }
 

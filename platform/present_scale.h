@@ -21,8 +21,9 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// The largest picture of the logical screen's shape that fits the output,
-// centred; the rest are bars. Empty for an empty output.
+// Where the picture goes in an output, centred, the rest being bars: the
+// largest whole-number scale that fits, or, on an output smaller than the
+// logical screen, the largest picture of its shape. Empty for an empty output.
 Rect fitPicture(int outW, int outH);
 
 // n when the picture is exactly n x n blocks of logical pixels, else 0.

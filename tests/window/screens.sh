@@ -249,11 +249,12 @@ start_game
 wait_notice wide_start
 wait_centred_one_to_one
 
-step "1920x1080: F11, black bars and a centred picture"
+step "1920x1080: F11, black bars round a centred 1x picture"
 key F11
 wait_geometry 1920 1080 0 0
 poll 60 steady wide_full || fail "the fullscreen picture does not settle"
-for bar in "0 0 240 1080" "1680 0 240 1080"; do
+# 1 x is the largest whole scale that fits.
+for bar in "0 0 448 1080" "1472 0 448 1080" "448 0 1024 156" "448 924 1024 156"; do
     # shellcheck disable=SC2086
     n=$("$sx" nonblack "$folder/wide_full.png" $bar) || fail "cannot look at the bars"
     [ "$n" = 0 ] || fail "$n pixels of the bar $bar are not black"
