@@ -226,6 +226,7 @@ void SdlPlatform::toggleFullscreen() {
     if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
     fullscreen_ = !fullscreen_;
     shownValid_ = false;
+    barsStale_ = true;
     if (!fullscreen_) {
         // Back to the window as it was, placed again once its frame is back.
         centreTries_ = 120;
@@ -340,10 +341,12 @@ void SdlPlatform::present() {
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
+    if (screen != lastScreen_ || lastScreenSize_ != std::array<int, 2>{screen->w, screen->h}) barsStale_ = true;
     lastScreen_ = screen;
     lastScreenSize_ = {screen->w, screen->h};
     if (screen->w == back_.width && screen->h == back_.height) {
         SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window_);
     } else {
         // Scaled by us, straight into the window's pixels when they are in
         // our format; through a surface of ours when SDL must convert.
@@ -362,11 +365,18 @@ void SdlPlatform::present() {
         auto* px = static_cast<uint32_t*>(out->pixels);
         const int pitch = out->pitch / 4;
         present::scale(back_.px.data(), back_.width, back_.height, back_.width, px, pitch, picture, scaleTables_);
-        present::fillBars(px, pitch, out->w, out->h, picture, 0);
+        // The bars change only with the surface: painted and sent once.
+        const bool bars = barsStale_ || out != screen;
+        if (bars) present::fillBars(px, pitch, out->w, out->h, picture, 0);
         if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
         if (out != screen) SDL_BlitSurface(out, nullptr, screen, nullptr);
+        const SDL_Rect rect{picture.x, picture.y, picture.w, picture.h};
+        if (bars)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        barsStale_ = false;
     }
-    SDL_UpdateWindowSurface(window_);
     ++presented_;
 }
 
@@ -703,7 +713,7 @@ WindowEvent SdlPlatform::translateEvent(const void* sdlEvent) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
         // What was on screen may be gone: the next frame is shown in full.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            shownValid_ = false;
+            shownValid_ = false, barsStale_ = true;
         return WindowEvent::Other;
     case SDL_MOUSEBUTTONUP:
         return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;

@@ -221,6 +221,7 @@ private:
     present::Tables scaleTables_;
     SDL_Surface* scaledSurface_ = nullptr; // for a window surface of another pixel format
     std::array<int, 2> lastScreenSize_{};
+    bool barsStale_ = true;             // the bars round a scaled picture need painting
     int centreTries_ = 0;               // flips left to wait for the window manager's frame
     std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
     int64_t fakeClock_ = 0;
