@@ -272,6 +272,47 @@ sleep 0.2
 xdotool click 1
 poll 60 lacks_colour wide_gone 255 200 200 || fail "the notice stayed after the click"
 poll 90 has_colour wide_menu 230 159 87 100000 || fail "no menu after the notice"
+
+step "1920x1080: Alt+Return in the name entry toggles and leaves the name unaccepted"
+key F11
+wait_centred_one_to_one
+# "Jolly Roger": the left one of the menu's two pale-framed buttons.
+poll 60 has_colour wide_menu_1x 248 225 205 5000 || fail "no menu buttons in the window"
+read -r n bx0 by0 _ by1 < <(count_colour wide_menu_1x 248 225 205)
+xdotool mousemove $((bx0 + 50)) $(((by0 + by1) / 2))
+sleep 0.2
+xdotool click 1
+poll 60 lacks_colour wide_prompt 248 225 205 || fail "the menu stayed after the click"
+poll 60 has_colour wide_prompt 230 159 87 50000 || fail "no name prompt"
+xdotool type --delay 150 "ab"
+poll 60 steady wide_named || fail "the name prompt does not settle"
+geometry
+name_x=$win_x name_y=$win_y
+alt_return
+wait_geometry 1920 1080 0 0
+# Longer than the pause after an accepted name: the prompt must still be there.
+sleep 2
+poll 60 steady wide_named_full || fail "the fullscreen prompt does not settle"
+differ=$("$sx" blocks "$folder/wide_named.png" "$name_x" "$name_y" "$folder/wide_named_full.png" 448 156 1) ||
+    fail "cannot compare"
+[ "$differ" = 0 ] || fail "the name entry changed under Alt+Return ($differ pixels)"
+
+step "1920x1080: a Return already down when Alt comes toggles nothing and is the game's"
+xdotool keydown Return
+sleep 0.15
+xdotool keydown alt
+sleep 0.15
+xdotool keyup Return
+sleep 0.05
+xdotool keyup alt
+name_accepted() {
+    shot wide_accepted
+    local d
+    d=$("$sx" blocks "$folder/wide_named.png" "$name_x" "$name_y" "$folder/wide_accepted.png" 448 156 1) &&
+        [ "$d" != 0 ]
+}
+poll 60 name_accepted || fail "the Return did not accept the name"
+is_geometry 1920 1080 0 0 || fail "Return before Alt toggled fullscreen"
 close_game
 
 step "1920x1080: the settings file brings fullscreen back"
