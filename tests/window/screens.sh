@@ -367,4 +367,40 @@ differ=$("$sx" blocks "$scratch/big/big_1x.png" "$ex" "$ey" "$folder/dense_1x.pn
 close_game
 stop_x
 
+# --- 2560 x 1600: room for a 2x window --------------------------------------------------
+step "2560x1600: Ctrl+Plus doubles the window in exact blocks, and it is kept"
+start_x 2560 1600
+new_folder roomy
+start_game
+wait_centred_one_to_one
+wait_notice roomy_1x
+poll 60 steady roomy_1x || fail "the picture does not settle"
+one_x=$win_x one_y=$win_y
+ctrl_key() {
+    xdotool keydown ctrl
+    sleep 0.05
+    key "$1"
+    xdotool keyup ctrl
+}
+ctrl_key equal
+wait_geometry 2048 1536
+frame_on_screen
+poll 60 steady roomy_2x || fail "the 2x picture does not settle"
+differ=$("$sx" blocks "$folder/roomy_1x.png" "$one_x" "$one_y" "$folder/roomy_2x.png" "$win_x" "$win_y" 2) ||
+    fail "cannot compare"
+[ "$differ" = 0 ] || fail "$differ pixels of the 2x window are not their game pixel's 2x2 block"
+[ "$(setting scale)" = 2 ] || fail "the settings file does not keep the scale"
+ctrl_key equal # no 3x: it would not fit
+sleep 0.5
+is_geometry 2048 1536 || fail "the window grew past the desktop: ${win_w}x$win_h"
+close_game
+start_game
+wait_geometry 2048 1536
+step "2560x1600: Ctrl+Minus steps back to 1x"
+ctrl_key minus
+wait_centred_one_to_one
+close_game
+[ "$(setting scale)" = 1 ] || fail "the settings file does not keep the scale"
+stop_x
+
 echo "all screens as they should be"
