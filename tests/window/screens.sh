@@ -99,7 +99,7 @@ start_game() {
     (cd "$folder" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $game_env "$game" "$@") >"$folder/game.log" 2>&1 &
     game_pid=$!
     poll 90 find_window || fail "no window titled \"Saltwhistles v2.0\" appeared"
-    xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" 2>/dev/null || true
+    timeout 60 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" 2>/dev/null || true
 }
 
 geometry() {
