@@ -107,4 +107,58 @@ TEST_F(Screens, ScaleKeysTypeNothing) {
     EXPECT_EQ(sdl->windowScale(), 1) << "the offscreen display has room for 1 x only";
 }
 
+// The colour of a window surface pixel.
+sw::Rgb surfacePixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return {1, 2, 3};
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+    Uint32 v = 0;
+    std::memcpy(&v, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    sw::Rgb c{};
+    SDL_GetRGB(v, s->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+TEST_F(Screens, ScaledPresentsFillTheSurfaceAndUnchangedFramesStaySkipped) {
+    auto sdl = open();
+    const sw::Rgb red{200, 0, 0}, green{0, 200, 0}, black{0, 0, 0};
+    auto drawFrame = [&] {
+        sdl->clearScreen(red);
+        sdl->fillRect(10, 20, 30, 40, green); // 10..39 x 20..59
+        sdl->flip();
+    };
+    struct Case {
+        int w, h;
+        int x, y, n; // where the picture lies, and its scale
+    } cases[] = {{2048, 1536, 0, 0, 2}, {1920, 1080, 448, 156, 1}, {1024, 768, 0, 0, 1}, {996, 747, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(sdl->window(), c.w, c.h);
+        SDL_PumpEvents();
+        const int64_t before = sdl->presentedFrames();
+        drawFrame();
+        ASSERT_EQ(sdl->presentedFrames(), before + 1) << c.w << "x" << c.h << ": a new surface is presented";
+        drawFrame();
+        EXPECT_EQ(sdl->presentedFrames(), before + 1) << c.w << "x" << c.h << ": the same frame again is skipped";
+        if (c.n == 0) {
+            // Below 1 x: well inside the green box and well outside it.
+            EXPECT_EQ(surfacePixel(sdl->window(), 24, 38), green);
+            EXPECT_EQ(surfacePixel(sdl->window(), 60, 38), red);
+            EXPECT_EQ(surfacePixel(sdl->window(), c.w - 1, c.h - 1), red) << "no bar: the picture fills it";
+            continue;
+        }
+        const int n = c.n;
+        EXPECT_EQ(surfacePixel(sdl->window(), c.x + 10 * n, c.y + 20 * n), green) << c.w << "x" << c.h;
+        EXPECT_EQ(surfacePixel(sdl->window(), c.x + 10 * n - 1, c.y + 20 * n), red) << c.w << "x" << c.h;
+        EXPECT_EQ(surfacePixel(sdl->window(), c.x + 40 * n - 1, c.y + 60 * n - 1), green) << c.w << "x" << c.h;
+        EXPECT_EQ(surfacePixel(sdl->window(), c.x + 40 * n, c.y + 60 * n - 1), red) << c.w << "x" << c.h;
+        EXPECT_EQ(surfacePixel(sdl->window(), c.x + 1024 * n - 1, c.y + 768 * n - 1), red) << c.w << "x" << c.h;
+        if (c.x > 0) {
+            EXPECT_EQ(surfacePixel(sdl->window(), c.x - 1, c.y), black) << "left bar";
+            EXPECT_EQ(surfacePixel(sdl->window(), c.x + 1024 * n, c.y), black) << "right bar";
+            EXPECT_EQ(surfacePixel(sdl->window(), c.x, c.y - 1), black) << "top bar";
+            EXPECT_EQ(surfacePixel(sdl->window(), c.x, c.y + 768 * n), black) << "bottom bar";
+        }
+    }
+}
+
 } // namespace
