@@ -11,7 +11,7 @@ Rect fitPicture(int outW, int outH) {
     if (outW <= 0 || outH <= 0) return {};
     Rect r;
     // Whole-number scales keep every pixel a crisp square and cost a copy;
-    // a filtered in-between scale cost ten times that per frame (see the
+    // a filtered in-between scale costs ten times that per frame (see the
     // present benchmark), so the picture grows in whole steps between bars.
     if (const int n = std::min(outW / logicalWidth, outH / logicalHeight); n >= 1) {
         r.w = n * logicalWidth;
@@ -20,8 +20,8 @@ Rect fitPicture(int outW, int outH) {
         r.y = (outH - r.h) / 2;
         return r;
     }
-    // Smaller than the logical screen: the largest picture of its shape.
-    // Compared in integers so that an exact multiple stays exact.
+    // Smaller than the logical screen: the largest picture of its shape,
+    // the sides compared in integers so no rounding picks the wrong one.
     if (int64_t{outW} * logicalHeight >= int64_t{outH} * logicalWidth) {
         r.h = outH;
         r.w = static_cast<int>((int64_t{outH} * logicalWidth + logicalHeight / 2) / logicalHeight);

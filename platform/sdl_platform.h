@@ -115,7 +115,7 @@ public:
     // --- for tests and benchmarks; the game never sees these ------------
     // A pixel of the back buffer (0) or of a sprite; false outside it.
     bool readPixel(Sprite target, int x, int y, Rgb& out);
-    int verticalDpi();
+    int verticalDpi();                            // of the logical screen: the display's over its pixel scale
     int fontEm(Font f) { return fontData(f).em; } // pixels the font was opened at
     int refreshRate() const { return refreshHz_; }
     SDL_Window* window() const { return window_; }
