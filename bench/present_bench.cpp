@@ -1,6 +1,6 @@
 // What putting a busy frame on the display costs at 1024 x 768 (unscaled),
-// 1920 x 1080 (fullscreen on a wide screen) and
-// 2048 x 1536 (exact 2 x 2 blocks), two ways:
+// 1920 x 1080 (fullscreen on a wide screen), 2048 x 1536 (exact 2 x 2
+// blocks) and 996 x 747 (a window fitted to a small laptop), two ways:
 //   WindowSurface  - the game's own path: the CPU scales into the window
 //                    surface, SDL updates the window;
 //   Renderer       - SDL's renderer: the frame goes into a streaming texture,
@@ -137,7 +137,8 @@ void scaleOnly(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1024, 768})->Args({1920, 1080})->Args({2048, 1536})->Unit(benchmark::kMillisecond);
+    // 996 x 747: the window fitted to a 1366 x 768 laptop, filtered below 1 x.
+    b->Args({1024, 768})->Args({1920, 1080})->Args({2048, 1536})->Args({996, 747})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(windowSurface)->Apply(sizes);
@@ -147,6 +148,7 @@ BENCHMARK(scaleOnly)
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1})
     ->Args({2048, 1536, 0})
+    ->Args({996, 747, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
