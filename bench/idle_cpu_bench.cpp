@@ -4,7 +4,8 @@
 // a bare SDL loop presenting black frames at the same rate. Both run side by
 // side as child processes for the same time on the real SDL platform:
 //   idle_cpu_bench [SECONDS]        (default 30)
-// It prints each one's user + system CPU time, frames and the ratio.
+// It prints each one's user + system CPU time, frames and the ratio. With
+// SW_IDLE_FULLSCREEN set the game's window is fullscreen.
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
 #include "platform/random.h"
@@ -38,6 +39,7 @@ int runGame(int seconds, int fd) {
     using namespace sw;
     SdlOptions options;
     options.assetDir = SW_RUN_DIR;
+    options.fullscreen = std::getenv("SW_IDLE_FULLSCREEN") != nullptr; // the same standing still, fullscreen
     SdlPlatform sdl(options);
     setPlatform(&sdl);
     seedRandom(7);

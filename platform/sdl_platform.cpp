@@ -128,20 +128,41 @@ bool SdlPlatform::startSound() {
     return true;
 }
 
+namespace {
+
+present::Size usableArea(SDL_Window* window) {
+    SDL_Rect r{};
+    const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 && SDL_GetDisplayBounds(display, &r) != 0) return {};
+    return {r.w, r.h};
+}
+
+bool isLogical(int width, int height) { return width == present::logicalWidth && height == present::logicalHeight; }
+
+} // namespace
+
 bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     if (window_ || width <= 0 || height <= 0 || !startVideo()) return false;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_HIDDEN);
+    fullscreen_ = options_.fullscreenOverride >= 0 ? options_.fullscreenOverride == 1 : options_.fullscreen;
+    requestedScale_ = std::clamp(options_.windowScale, 0, 64);
+    // The frame is not known before the window manager has put it round the
+    // window; the size is settled again once it is (centreByFrame).
+    present::Size start{width, height};
+    if (isLogical(width, height)) start = present::startWindowSize(usableArea(nullptr), {}, requestedScale_);
+    windowScale_ = present::wholeScale({0, 0, start.w, start.h});
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.w, start.h, flags);
     if (!window_) return false;
     SDL_ShowWindow(window_);
     // The frame only exists once the window manager has put it round the
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
+    back_.allocate(width, height);
     centreTries_ = 120;
     centredFrame_ = {};
     centreByFrame();
 
-    back_.allocate(width, height);
     backSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(back_.px.data(), width, height, 32, width * 4,
                                                       SDL_PIXELFORMAT_RGB888);
     if (!backSurface_ || !SDL_GetWindowSurface(window_)) {
@@ -172,7 +193,7 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
 // size changes in the first moments, and never after: a window the player
 // has moved stays where they put it.
 void SdlPlatform::centreByFrame() {
-    if (!window_ || centreTries_ <= 0) return;
+    if (!window_ || centreTries_ <= 0 || fullscreen_) return;
     --centreTries_;
     SDL_PumpEvents();
     SDL_Rect screen;
@@ -185,10 +206,56 @@ void SdlPlatform::centreByFrame() {
     centredFrame_ = frame;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
+    // With its frame the window may no longer fit the desktop's usable area.
+    if (!back_.px.empty() && isLogical(back_.width, back_.height)) {
+        const present::Size want = present::startWindowSize(usableArea(window_), {left + right, top + bottom},
+                                                            requestedScale_);
+        if (want.w != width || want.h != height) {
+            SDL_SetWindowSize(window_, want.w, want.h);
+            width = want.w, height = want.h;
+            shownValid_ = false;
+        }
+        windowScale_ = present::wholeScale({0, 0, want.w, want.h});
+    }
     int outerW = width + left + right, outerH = height + top + bottom;
     int x = screen.x + (screen.w - std::min(screen.w, outerW)) / 2 + left;
     int y = screen.y + (screen.h - std::min(screen.h, outerH)) / 2 + top;
     SDL_SetWindowPosition(window_, x, y); // the client area's corner: SDL adds the frame back
+}
+
+void SdlPlatform::toggleFullscreen() {
+    if (!window_) return;
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    fullscreen_ = !fullscreen_;
+    shownValid_ = false;
+    barsStale_ = true;
+    if (!fullscreen_) {
+        // Back to the window as it was, placed again once its frame is back.
+        centreTries_ = 120;
+        centredFrame_ = {};
+    }
+    presentationChanged();
+}
+
+void SdlPlatform::changeWindowScale(int step) {
+    if (!window_ || fullscreen_ || !isLogical(back_.width, back_.height)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    const int largest = present::largestWindowScale(usableArea(window_), {left + right, top + bottom});
+    if (largest < 1) return; // a window fitted to a small desktop has nothing to choose
+    const int next = std::clamp((windowScale_ > 0 ? windowScale_ : 1) + step, 1, largest);
+    if (next == windowScale_) return;
+    windowScale_ = requestedScale_ = next;
+    SDL_SetWindowSize(window_, next * present::logicalWidth, next * present::logicalHeight);
+    shownValid_ = false;
+    centreTries_ = 120;
+    centredFrame_ = {};
+    centreByFrame();
+    presentationChanged();
+}
+
+void SdlPlatform::presentationChanged() {
+    if (options_.presentationChanged) options_.presentationChanged(fullscreen_, requestedScale_);
 }
 
 void SdlPlatform::shutdown() {
@@ -207,8 +274,13 @@ void SdlPlatform::shutdown() {
     released_.clear();
     for (std::string& t : downText_) t.clear();
     awaitingText_ = -1;
+    silent_.fill(false);
     if (backSurface_) SDL_FreeSurface(backSurface_);
     backSurface_ = nullptr;
+    if (scaledSurface_) SDL_FreeSurface(scaledSurface_);
+    scaledSurface_ = nullptr;
+    scaleTables_ = {};
+    returnHidden_ = false;
     back_ = {};
     frame_.clear();
     shown_.clear();
@@ -275,9 +347,42 @@ void SdlPlatform::present() {
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    if (screen != lastScreen_ || lastScreenSize_ != std::array<int, 2>{screen->w, screen->h}) barsStale_ = true;
     lastScreen_ = screen;
+    lastScreenSize_ = {screen->w, screen->h};
+    if (screen->w == back_.width && screen->h == back_.height) {
+        SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        // Scaled by us, straight into the window's pixels when they are in
+        // our format; through a surface of ours when SDL must convert.
+        SDL_Surface* out = screen;
+        if (screen->format->format != SDL_PIXELFORMAT_RGB888) {
+            if (!scaledSurface_ || scaledSurface_->w != screen->w || scaledSurface_->h != screen->h) {
+                if (scaledSurface_) SDL_FreeSurface(scaledSurface_);
+                scaledSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_RGB888);
+                if (!scaledSurface_) return;
+                SDL_SetSurfaceBlendMode(scaledSurface_, SDL_BLENDMODE_NONE);
+            }
+            out = scaledSurface_;
+        }
+        const present::Rect picture = present::fitPicture(out->w, out->h);
+        if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+        auto* px = static_cast<uint32_t*>(out->pixels);
+        const int pitch = out->pitch / 4;
+        present::scale(back_.px.data(), back_.width, back_.height, back_.width, px, pitch, picture, scaleTables_);
+        // The bars change only with the surface: painted and sent once.
+        const bool bars = barsStale_ || out != screen;
+        if (bars) present::fillBars(px, pitch, out->w, out->h, picture, 0);
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        if (out != screen) SDL_BlitSurface(out, nullptr, screen, nullptr);
+        const SDL_Rect rect{picture.x, picture.y, picture.w, picture.h};
+        if (bars)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        barsStale_ = false;
+    }
     ++presented_;
 }
 
@@ -288,7 +393,8 @@ void SdlPlatform::flip() {
     // its commands, so the same commands give the image already shown.
     bool unchanged = options_.skipUnchangedFrames && shownValid_ && rasterised_ == 0 && !frame_.empty() &&
                      frame_.front().op == DrawCommand::Clear && frame_ == shown_ && window_ &&
-                     SDL_GetWindowSurface(window_) == lastScreen_;
+                     SDL_GetWindowSurface(window_) == lastScreen_ &&
+                     std::array<int, 2>{lastScreen_->w, lastScreen_->h} == lastScreenSize_;
     if (!unchanged) {
         flushFrame();
         present();
@@ -482,7 +588,8 @@ void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
 
 // Typed text comes from releases, once per key: a held key repeats nothing.
 // The text a key gave at its key-down (layout, shift, dead keys) is kept for
-// its release; a key that gave none is translated here.
+// its release; a key that gave none is translated here. The window's own
+// keys (fullscreen, scale) type nothing.
 void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     if (e.type == SDL_TEXTINPUT) {
@@ -493,7 +600,8 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
     const SDL_Scancode sc = e.key.keysym.scancode;
     if (sc < 0 || sc >= static_cast<int>(downText_.size())) return;
-    std::string& kept = downText_[static_cast<size_t>(sc)];
+    const size_t at = static_cast<size_t>(sc);
+    std::string& kept = downText_[at];
     if (e.type == SDL_KEYDOWN) {
         if (e.key.repeat) {
             awaitingText_ = -1;
@@ -501,10 +609,28 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         }
         kept.clear();
         awaitingText_ = sc;
+        silent_[at] = false;
+        const Uint16 mod = e.key.keysym.mod;
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (sc == SDL_SCANCODE_F11) {
+            toggleFullscreen();
+        } else if (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
+            // Neither a name nor a wait for a key may take this Return.
+            returnHidden_ = true;
+            toggleFullscreen();
+        } else if ((mod & KMOD_CTRL) && (sym == SDLK_PLUS || sym == SDLK_EQUALS || sym == SDLK_KP_PLUS)) {
+            silent_[at] = true; // a scale key's character is no part of a name
+            changeWindowScale(+1);
+        } else if ((mod & KMOD_CTRL) && (sym == SDLK_MINUS || sym == SDLK_KP_MINUS)) {
+            silent_[at] = true;
+            changeWindowScale(-1);
+        }
         return;
     }
+    if (sc == SDL_SCANCODE_RETURN) returnHidden_ = false;
     if (awaitingText_ == sc) awaitingText_ = -1;
-    released_ += releaseText(sc, e.key.keysym.mod, kept);
+    if (!silent_[at]) released_ += releaseText(sc, e.key.keysym.mod, kept);
+    silent_[at] = false;
     kept.clear();
 }
 
@@ -541,6 +667,7 @@ void SdlPlatform::pollKeyboard() {
     const Uint8* state = SDL_GetKeyboardState(&count);
     count = std::min(count, static_cast<int>(keys_.size()));
     std::copy(state, state + count, keys_.begin());
+    if (returnHidden_) keys_[SDL_SCANCODE_RETURN] = 0;
 }
 
 bool SdlPlatform::keyHeld(int scanCode) {
@@ -601,7 +728,7 @@ WindowEvent SdlPlatform::translateEvent(const void* sdlEvent) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
         // What was on screen may be gone: the next frame is shown in full.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            shownValid_ = false;
+            shownValid_ = false, barsStale_ = true;
         return WindowEvent::Other;
     case SDL_MOUSEBUTTONUP:
         return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;
@@ -620,7 +747,13 @@ void SdlPlatform::mousePosition(int& x, int& y) {
     int mx, my, w, h;
     SDL_GetMouseState(&mx, &my);
     SDL_GetWindowSize(window_, &w, &h);
-    if (mx >= 0 && my >= 0 && mx < w && my < h) x = mx, y = my;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    const present::Size pixels = screen ? present::Size{screen->w, screen->h} : present::Size{w, h};
+    if (pixels.w == back_.width && pixels.h == back_.height && w == pixels.w && h == pixels.h) {
+        if (mx >= 0 && my >= 0 && mx < w && my < h) x = mx, y = my;
+        return;
+    }
+    present::toLogical(mx, my, {w, h}, pixels, x, y);
 }
 
 // ---------------------------------------------------------------- sound

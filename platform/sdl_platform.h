@@ -1,14 +1,17 @@
 // The Platform on SDL2, SDL2_ttf and SDL2_mixer. Pixels never touch the GPU:
-// everything is drawn by the CPU pipeline of pixels.h and presented
-// through the window surface. No SDL header leaks out of here.
+// everything is drawn by the CPU pipeline of pixels.h into the 1024 x 768
+// screen, which the present scales onto the window surface. No SDL header
+// leaks out of here.
 #pragma once
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 #include "platform/pixels.h"
+#include "platform/present_scale.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -39,6 +42,14 @@ struct SdlOptions {
     // Tests: when > 0 the clock stands still except that every flip moves it
     // on by this much, and nothing sleeps.
     int fixedFlipMs = 0;
+    // The player's presentation choices from their last run, and the
+    // command line's word on fullscreen for this one.
+    bool fullscreen = false;
+    int windowScale = 0;         // whole-number window scale; 0: 1 x
+    int fullscreenOverride = -1; // -1 none, 0 windowed, 1 fullscreen
+    // Told after the player toggles fullscreen or changes the window scale,
+    // so that whoever keeps the choices can write them down.
+    std::function<void(bool fullscreen, int windowScale)> presentationChanged{};
 };
 
 class SdlPlatform final : public Platform {
@@ -106,7 +117,7 @@ public:
     // --- for tests and benchmarks; the game never sees these ------------
     // A pixel of the back buffer (0) or of a sprite; false outside it.
     bool readPixel(Sprite target, int x, int y, Rgb& out);
-    int verticalDpi();
+    int verticalDpi();                            // of the logical screen: the display's over its pixel scale
     int fontEm(Font f) { return fontData(f).em; } // pixels the font was opened at
     int refreshRate() const { return refreshHz_; }
     SDL_Window* window() const { return window_; }
@@ -119,6 +130,8 @@ public:
     // Frames flip() has rasterised and presented, and flips in all.
     int64_t presentedFrames() const { return presented_; }
     int64_t flips() const { return flips_; }
+    bool isFullscreen() const { return fullscreen_; }
+    int windowScale() const { return windowScale_; }
     // Which of the fallbacks the fonts came from.
     enum class FontSource { File, Packaged, Fontconfig, BuiltIn };
     FontSource fontSource(Font f) { return fontData(f).source; }
@@ -184,6 +197,9 @@ private:
     void touchSprite(Sprite s); // before a sprite's pixels or key change
     void present();
     void centreByFrame();
+    void toggleFullscreen();
+    void changeWindowScale(int step);
+    void presentationChanged();
     TextImage builtInText(const FontData& font, const std::string& utf8) const;
     _TTF_Font* openFace(int em, bool bold, FontSource& source);
 
@@ -204,6 +220,13 @@ private:
     bool shownValid_ = false;
     SDL_Surface* lastScreen_ = nullptr;
     int64_t presented_ = 0, flips_ = 0;
+    bool fullscreen_ = false;
+    int windowScale_ = 0;    // of the window when not fullscreen; 0 when fitted to a small desktop
+    int requestedScale_ = 0; // what the player asked for, kept while it cannot be had
+    present::Tables scaleTables_;
+    SDL_Surface* scaledSurface_ = nullptr; // for a window surface of another pixel format
+    std::array<int, 2> lastScreenSize_{};
+    bool barsStale_ = true;             // the bars round a scaled picture need painting
     int centreTries_ = 0;               // flips left to wait for the window manager's frame
     std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
     int64_t fakeClock_ = 0;
@@ -227,6 +250,8 @@ private:
     std::string released_;                    // since the last poll
     std::array<std::string, 512> downText_{}; // by SDL scancode: the text its key-down gave
     int awaitingText_ = -1;                   // the key-down whose text may follow
+    std::array<bool, 512> silent_{};          // by SDL scancode: a window key, whose release types nothing
+    bool returnHidden_ = false;               // the Return of an Alt+Return, until it is up
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with

@@ -6,6 +6,7 @@
 // drawn on every machine.
 #include "platform/builtin_font.h"
 #include "platform/default_font.h"
+#include "platform/present_scale.h"
 #include "platform/regular_file.h"
 #include "platform/sdl_platform.h"
 
@@ -39,7 +40,7 @@ int SdlPlatform::verticalDpi() {
         float v = 0;
         dpi_ = 96;
         if (startVideo() && SDL_GetDisplayDPI(0, nullptr, nullptr, &v) == 0 && v >= 30 && v <= 1000)
-            dpi_ = static_cast<int>(std::nearbyint(v));
+            dpi_ = present::logicalDpi(static_cast<int>(std::nearbyint(v)));
     }
     return dpi_;
 }

@@ -6,16 +6,19 @@
 #include "platform/recording_platform.h"
 #include "platform/sdl_platform.h"
 #include "records/files.h"
+#include "records/settings.h"
 #include "shell/data_folder.h"
 #include "shell/startup.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -64,13 +67,33 @@ void keepToOneGame() {
 // Static, so that the exit at the program's end writes its last frame.
 std::unique_ptr<sw::RecordingPlatform> recorder;
 
+// The window as the player left it, unless this run's command line says
+// otherwise; every change they make is written down at once.
+void choosePresentation(sw::SdlOptions& options, int argc, char** argv) {
+    const sw::Settings settings = sw::loadSettings();
+    options.fullscreen = settings.fullscreen;
+    options.windowScale = settings.windowScale;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--fullscreen") options.fullscreenOverride = 1;
+        if (arg == "--windowed") options.fullscreenOverride = 0;
+    }
+    options.presentationChanged = [](bool fullscreen, int windowScale) {
+        sw::Settings s = sw::loadSettings();
+        s.fullscreen = fullscreen;
+        s.windowScale = std::min(windowScale, sw::maxWindowScale);
+        sw::saveSettings(s);
+    };
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // A write past the file size limit then fails like one on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     sw::SdlOptions options = chooseFolders();
     if (sw::filesAvailable()) keepToOneGame();
+    choosePresentation(options, argc, argv);
     auto runtime = sw::makeSdlPlatform(options);
     sw::setPlatform(runtime.get());
     // A developer switch for replays: it only writes down what the game reads.

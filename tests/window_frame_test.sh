@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The game's window under a real window manager: on its own Xvfb with
-# openbox, the frame (title bar included) must be centred on the screen, or
-# at its top edge when it is taller than the screen, and the close box must
-# end the game with exit code 0.
+# openbox, the frame (title bar included) must be centred on the screen, the
+# window shrunk to fit when it would not, and the close box must end the
+# game with exit code 0.
 #   window_frame_test.sh GAME RUN_DIR
 set -uo pipefail
 game=$1 run_dir=$2
@@ -53,8 +53,15 @@ check_on_screen() {
     y=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ { print $4 }')
     w=$(xwininfo -id "$win" | awk '/Width:/ { print $2 }')
     h=$(xwininfo -id "$win" | awk '/Height:/ { print $2 }')
-    [ "$w" -eq 1024 ] && [ "$h" -eq 768 ] || fail "client area ${w}x${h}"
     [ "$top" -gt 0 ] || fail "openbox gave no title bar"
+    # 1:1 where that fits with the frame, else the largest 4:3 that does.
+    local ew=1024 eh=768 k
+    if [ $((1024 + left + right)) -gt "$sw" ] || [ $((768 + top + bottom)) -gt "$sh" ]; then
+        k=$(((sw - left - right) / 4))
+        [ $(((sh - top - bottom) / 3)) -lt "$k" ] && k=$(((sh - top - bottom) / 3))
+        ew=$((4 * k)) eh=$((3 * k))
+    fi
+    [ "$w" -eq "$ew" ] && [ "$h" -eq "$eh" ] || fail "client area ${w}x${h}, expected ${ew}x${eh}"
     local fx=$((x - left)) fy=$((y - top)) fw=$((w + left + right)) fh=$((h + top + bottom))
     local ex=$(((sw - (fw < sw ? fw : sw)) / 2)) ey=$(((sh - (fh < sh ? fh : sh)) / 2))
     echo "screen ${sw}x${sh}: frame ${fw}x${fh} at $fx,$fy (centred: $ex,$ey)"
