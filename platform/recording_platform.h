@@ -82,6 +82,10 @@ public:
     void stop(Sound s) override { inner_.stop(s); }
     bool isLoaded(Sound s) override { return inner_.isLoaded(s); }
     void freeAllSounds() override { inner_.freeAllSounds(); }
+    void setMuted(bool muted) override {
+        Platform::setMuted(muted);
+        inner_.setMuted(muted);
+    }
 
     int32_t clock() override;
     void pause(int ms) override { inner_.pause(ms); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct _SDL_GameController;
 struct SDL_Surface;
 struct _TTF_Font;
 struct Mix_Chunk;
@@ -39,6 +40,7 @@ struct SdlOptions {
     // Tests: when > 0 the clock stands still except that every flip moves it
     // on by this much, and nothing sleeps.
     int fixedFlipMs = 0;
+    int fullscreenOverride = -1; // -1 none, 0 windowed, 1 fullscreen
 };
 
 class SdlPlatform final : public Platform {
@@ -94,6 +96,7 @@ public:
     void setVolume(Sound s, int volume) override;
     void stop(Sound s) override;
     bool isLoaded(Sound s) override;
+    void setMuted(bool muted) override;
     void freeAllSounds() override;
 
     int32_t clock() override;
@@ -166,6 +169,9 @@ private:
     const FontData& fontData(Font f);
     const TextImage* textImage(Font f, const std::string& utf8);
     void takeKeyboardEvents();
+    void refreshPads();
+    void mergePads();
+    void closePads();
     void absorbKeyboardEvent(const void* sdlEvent);
     WindowEvent translateEvent(const void* sdlEvent);
     const SoundData* soundData(Sound s) const;
@@ -220,6 +226,9 @@ private:
     KeyLatch latch_;
     std::string text_;
     char pendingKeypadDigit_ = 0;
+    bool padsStarted_ = false;
+    std::vector<_SDL_GameController*> pads_;
+    int padJoysticks_ = -1; // joysticks seen at the last look for pads
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <utility>
 #include <system_error>
 
@@ -12,6 +15,14 @@ namespace sw {
 namespace {
 
 constexpr int opRead = 1, opWrite = 2;
+
+// The game shows nothing of it, but the player should learn why their
+// records vanish: one line on stderr per file and run.
+void reportUnwritable(const std::string& name, const char* reason) {
+    static std::set<std::string> reported;
+    if (!reported.insert(name).second) return;
+    std::fprintf(stderr, "saltwhistles: cannot write %s: %s\n", name.c_str(), reason);
+}
 
 // A stdio stream open for update must be repositioned between reading and
 // writing; the game mostly does only one of them per file, so this is cheap.
@@ -102,7 +113,10 @@ FileHandle openFileForReplace(const std::string& name) {
     // Only a regular file (or none) is replaced: a FIFO, a device or a folder
     // in its place is not ours to destroy.
     struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return h;
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reportUnwritable(name, "not a regular file");
+        return h;
+    }
     // One fixed name beside the target: a write cut short leaves at most this
     // one stray file, and the next write starts it afresh.
     std::string newPath = name + ".new";
@@ -110,7 +124,10 @@ FileHandle openFileForReplace(const std::string& name) {
     // removed, and the new file is created afresh, never opened through it.
     ::unlink(newPath.c_str());
     int fd = ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return h;
+    if (fd < 0) {
+        reportUnwritable(name, std::strerror(errno));
+        return h;
+    }
     h.f = ::fdopen(fd, "w+b");
     if (!h.f) {
         ::close(fd);
@@ -124,6 +141,7 @@ FileHandle openFileForReplace(const std::string& name) {
 
 bool closeFile(FileHandle& h) {
     if (!h) return false;
+    errno = h.failed ? EIO : 0;
     bool ok = !h.failed && std::fflush(h.f) == 0;
     if (h.replaces.empty()) {
         ok = std::fclose(h.f) == 0 && ok;
@@ -131,10 +149,12 @@ bool closeFile(FileHandle& h) {
         ok = ok && ::fsync(::fileno(h.f)) == 0;
         ok = std::fclose(h.f) == 0 && ok;
         ok = ok && ::rename(h.newPath.c_str(), h.replaces.c_str()) == 0;
-        if (ok)
+        if (ok) {
             syncFolderOf(h.replaces);
-        else
+        } else {
+            reportUnwritable(h.replaces, std::strerror(errno ? errno : EIO));
             ::unlink(h.newPath.c_str());
+        }
     }
     h.f = nullptr;
     h.lastOp = 0;

@@ -2,10 +2,12 @@
 #include "platform/random.h"
 #include "platform/recording_platform.h"
 #include "platform/sdl_platform.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -44,13 +46,38 @@ sw::SdlOptions chooseFolders() {
     return options;
 }
 
+bool set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Without a display SDL would fall back to a window nobody sees, and the game
+// would run unseen until killed. An explicit driver is the tests' business.
+bool displayAvailable() { return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+
 // Static, so that the exit at the program's end writes its last frame.
 std::unique_ptr<sw::RecordingPlatform> recorder;
 
 } // namespace
 
-int main() {
-    auto runtime = sw::makeSdlPlatform(chooseFolders());
+int main(int argc, char** argv) {
+    const sw::CommandLine line = sw::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (line.action) {
+    case sw::CommandLine::Action::Help: std::fputs(sw::usageText().c_str(), stdout); return 0;
+    case sw::CommandLine::Action::Version: std::fputs(sw::versionText().c_str(), stdout); return 0;
+    case sw::CommandLine::Action::Bad:
+        std::fprintf(stderr, "saltwhistles: unknown option '%s' (try --help)\n", line.bad.c_str());
+        return 2;
+    case sw::CommandLine::Action::Play: break;
+    }
+    if (!displayAvailable()) {
+        std::fputs("saltwhistles: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                   stderr);
+        return 0;
+    }
+    sw::SdlOptions options = chooseFolders();
+    options.fullscreenOverride = line.fullscreenOverride;
+    auto runtime = sw::makeSdlPlatform(options);
     sw::setPlatform(runtime.get());
     // A developer switch for replays: it only writes down what the game reads.
     if (const char* file = std::getenv("SALTWHISTLES_RECORD"); file && *file) {

@@ -125,6 +125,8 @@ bool enterName() {
         drawNamePrompt(w, h);
         p.flip();
         p.pollKeyboard();
+        // M types here; its latch is taken so the release cannot mute later.
+        p.keyReleased(KeyM);
         const std::string typed = p.typedText();
         // Text of several keys counts only as a run of allowed characters, and
         // never takes the name past its longest.
