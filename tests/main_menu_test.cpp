@@ -4,6 +4,7 @@
 #include "records/ladder.h"
 #include "shell/main_menu.h"
 #include "tests/records_support.h"
+#include "records/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -318,4 +319,29 @@ TEST_F(MainMenuTest, EscapeOrTheCloseBoxAtTheModeChoiceEndTheProgram) {
 }
 
 } // namespace
+// M mutes at the polls of play and of the waits, and is remembered; in the
+// name entry it only types, even when it was pressed before the entry began.
+TEST_F(MainMenuTest, MTogglesTheSoundOutsideTheNameEntryOnly) {
+    auto tapM = [&] {
+        hp->pressKey(KeyM);
+        hp->pollKeyboard();
+        afterKeyPoll();
+        hp->releaseKey(KeyM);
+        hp->pollKeyboard();
+        afterKeyPoll();
+    };
+    tapM();
+    EXPECT_TRUE(hp->muted());
+    EXPECT_TRUE(loadSettings().mute);
+    tapM();
+    EXPECT_FALSE(hp->muted());
+    EXPECT_FALSE(loadSettings().mute);
+
+    hp->pressKey(KeyM); // held through the mode choice, let go while typing
+    MenuScript script(*hp, steps({{click(Casual)}, {release(KeyM), type("m")}, tap(KeyReturn)}));
+    mainMenu();
+    EXPECT_EQ(game.playerName, "m");
+    EXPECT_FALSE(hp->muted()) << "the M that typed did not mute as well";
+}
+
 } // namespace sw::test
