@@ -78,7 +78,7 @@ volatile std::sig_atomic_t closeSignalled = 0;
 extern "C" void noteCloseSignal(int) { closeSignalled = 1; }
 
 void catchCloseSignals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = noteCloseSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
