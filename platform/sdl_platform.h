@@ -216,6 +216,7 @@ private:
     std::vector<FontData> fonts_; // handle n at n - 1
     FontData defaultFont_;        // font 0
     bool defaultFontTried_ = false;
+    bool builtInFontSaid_ = false;
     std::array<bool, 2> systemFacesTried_{}; // by bold
     std::string systemRegular_, systemBold_;
     static constexpr size_t textCacheSize = 256;

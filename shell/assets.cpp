@@ -11,8 +11,6 @@ namespace sw {
 namespace {
 
 Sprite sprite(const std::string& name) { return platform().loadSprite("GRAPHICS/" + name + ".png"); }
-bool fontMissing = false; // said once the window is open: a failed start stays silent
-
 Sound sound(const char* name) { return platform().loadSound(std::string("SOUNDS/") + name + ".wav"); }
 
 } // namespace
@@ -21,7 +19,7 @@ void createFonts() {
     Platform& p = platform();
     // Without the font file the platform's stand-in family takes its place,
     // at the same sizes and weights, so every layout keeps its proportions.
-    fontMissing = !p.registerFont(fontFile);
+    p.registerFont(fontFile);
     font18 = p.createFont(18, false);
     font20 = p.createFont(20, false);
     font22 = p.createFont(22, true);
@@ -38,7 +36,6 @@ void loadAssets() {
     Platform& p = platform();
     p.startSound(); // without it every sound stays empty and the game is silent
 
-    if (fontMissing) std::fprintf(stderr, "saltwhistles: the font %s is missing; a stand-in is used\n", fontFile);
     gfx.ground = sprite("ground");
     if (!gfx.ground) std::fprintf(stderr, "saltwhistles: the sprites in GRAPHICS/ are missing\n");
     gfx.cellarFloor = sprite("cellarFloor");

@@ -124,7 +124,6 @@ TEST(GameBinary, EndsWithCodeZeroAndSaysOnlyWhatIsMissing) {
     };
     const Case cases[] = {
         {"window closed (SIGTERM arrives as a quit)", "offscreen", true,
-         "saltwhistles: the font Treamd.ttf is missing; a stand-in is used\n"
          "saltwhistles: the sprites in GRAPHICS/ are missing\n"},
         {"no window can open: a failed start", "no-such-driver", false, ""},
     };
