@@ -110,6 +110,12 @@ public:
     virtual void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
 
+    // Pads. In use: a pad was the last thing the player touched. The picker
+    // mode is the name entry's: there A and B mean nothing, Start is Return
+    // and Back is Escape.
+    virtual bool padInUse() { return false; }
+    virtual void setPadPicker(bool) {}
+
     // Clock: milliseconds since the first reading.
     virtual int32_t clock() = 0;
     virtual void pause(int ms) = 0;

@@ -561,6 +561,7 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         return;
     }
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    if (e.type == SDL_KEYDOWN) padInUse_ = false; // the keyboard again
     if (pendingKeypadDigit_) {
         text_ += pendingKeypadDigit_;
         pendingKeypadDigit_ = 0;
@@ -613,7 +614,8 @@ void SdlPlatform::refreshPads() {
 // state, a pad's press is released and latched exactly as a key's.
 void SdlPlatform::mergePads() {
     refreshPads();
-    auto hold = [this](SDL_Scancode sc) { keys_[sc] = 1; };
+    bool touched = false;
+    auto hold = [this, &touched](SDL_Scancode sc) { keys_[sc] = 1, touched = true; };
     for (SDL_GameController* c : pads_) {
         auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
         const int sx = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
@@ -624,10 +626,18 @@ void SdlPlatform::mergePads() {
         if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || (!across && sy >= stickDeadZone)) hold(SDL_SCANCODE_DOWN);
         if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || (across && sx <= -stickDeadZone)) hold(SDL_SCANCODE_LEFT);
         if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || (across && sx >= stickDeadZone)) hold(SDL_SCANCODE_RIGHT);
+        if (padPicker_) {
+            if (button(SDL_CONTROLLER_BUTTON_START)) hold(SDL_SCANCODE_RETURN);
+            if (button(SDL_CONTROLLER_BUTTON_BACK)) hold(SDL_SCANCODE_ESCAPE);
+            if (button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B)) touched = true;
+            continue;
+        }
         if (button(SDL_CONTROLLER_BUTTON_A)) hold(SDL_SCANCODE_RETURN);
         if (button(SDL_CONTROLLER_BUTTON_B)) hold(SDL_SCANCODE_ESCAPE);
         if (button(SDL_CONTROLLER_BUTTON_Y) || button(SDL_CONTROLLER_BUTTON_BACK)) hold(SDL_SCANCODE_SPACE);
     }
+    if (touched) padInUse_ = true;
+    if (pads_.empty()) padInUse_ = false;
 }
 
 void SdlPlatform::pollKeyboard() {

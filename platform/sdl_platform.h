@@ -97,6 +97,8 @@ public:
     void stop(Sound s) override;
     bool isLoaded(Sound s) override;
     void setMuted(bool muted) override;
+    bool padInUse() override { return padInUse_; }
+    void setPadPicker(bool on) override { padPicker_ = on; }
     void freeAllSounds() override;
 
     int32_t clock() override;
@@ -230,6 +232,8 @@ private:
     bool padsStarted_ = false;
     std::vector<_SDL_GameController*> pads_;
     int padJoysticks_ = -1; // joysticks seen at the last look for pads
+    bool padInUse_ = false;
+    bool padPicker_ = false;
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with

@@ -665,6 +665,31 @@ TEST_F(SdlPlatformTest, APadIsReadAsTheKeysItStandsFor) {
     late.button(SDL_CONTROLLER_BUTTON_A, true);
     sdl->pollKeyboard();
     EXPECT_TRUE(sdl->keyHeld(KeyReturn));
+    EXPECT_TRUE(sdl->padInUse());
+    late.button(SDL_CONTROLLER_BUTTON_A, false);
+
+    // The name entry's picker: A and B mean nothing, Start and Back stand in.
+    sdl->setPadPicker(true);
+    struct Picker {
+        SDL_GameControllerButton button;
+        int key; // held while the button is down, or -1 for none of them
+    };
+    for (const Picker c :
+         {Picker{SDL_CONTROLLER_BUTTON_A, -1}, Picker{SDL_CONTROLLER_BUTTON_B, -1},
+          Picker{SDL_CONTROLLER_BUTTON_START, KeyReturn}, Picker{SDL_CONTROLLER_BUTTON_BACK, KeyEscape}}) {
+        late.button(c.button, true);
+        sdl->pollKeyboard();
+        for (int key : {KeyReturn, KeyEscape, KeySpace})
+            EXPECT_EQ(sdl->keyHeld(key), key == c.key) << c.button << " " << key;
+        late.button(c.button, false);
+    }
+    sdl->setPadPicker(false);
+
+    // A key pressed: the keyboard is in use again.
+    SDL_Event key = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A);
+    SDL_PushEvent(&key);
+    sdl->pollKeyboard();
+    EXPECT_FALSE(sdl->padInUse());
 }
 
 TEST_F(SdlPlatformTest, MouseOutsideTheWindowIsMinusOne) {
