@@ -157,7 +157,10 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
             const bool tab = focusKeys.tab.tapped(p);
             const bool back = focusKeys.left.tapped(p) || (tab && shift);
             const bool forward = focusKeys.right.tapped(p) || (tab && !shift);
-            const bool press = focusKeys.enter.tapped(p) | focusKeys.space.tapped(p);
+            // Both asked every pass, so each key's stages stay current.
+            const bool enter = focusKeys.enter.tapped(p);
+            const bool space = focusKeys.space.tapped(p);
+            const bool press = enter || space;
             if (back) focus = (focus + n - 1) % n;
             if (forward) focus = (focus + 1) % n;
             if (back || forward || press) ringShown = true;
