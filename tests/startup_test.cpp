@@ -4,6 +4,7 @@
 #include "platform/png_io.h"
 #include "levels/catalogue.h"
 #include "shell/assets.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"
 
@@ -134,6 +135,34 @@ TEST(GameBinary, EndsWithCodeZeroAndSaysOnlyWhatIsMissing) {
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.output, c.output);
+    }
+}
+
+TEST(CommandLine, TheLastWindowChoiceWinsAndTheFirstBadOptionIsNamed) {
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        int fullscreen;
+        std::string bad;
+    };
+    const Case cases[] = {
+        {{}, A::Play, -1, ""},
+        {{"--fullscreen"}, A::Play, 1, ""},
+        {{"--fullscreen", "--windowed"}, A::Play, 0, ""},
+        {{"--windowed", "--fullscreen"}, A::Play, 1, ""},
+        {{"--version", "--windowed"}, A::Version, 0, ""},
+        {{"-x", "--fullscreen", "--nope"}, A::Bad, 1, "-x"},
+        {{"fullscreen"}, A::Bad, -1, "fullscreen"},
+        {{"--nope", "--help"}, A::Help, -1, "--nope"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine got = parseCommandLine(c.args);
+        EXPECT_EQ(got.action, c.action) << testing::PrintToString(c.args);
+        EXPECT_EQ(got.fullscreenOverride, c.fullscreen) << testing::PrintToString(c.args);
+        if (c.action == A::Bad) {
+            EXPECT_EQ(got.bad, c.bad) << testing::PrintToString(c.args);
+        }
     }
 }
 
