@@ -6,6 +6,7 @@
 #include "platform/random.h"
 #include "platform/sdl_platform.h"
 #include "records/files.h"
+#include "records/ladder.h"
 #include "shell/main_menu.h"
 #include "shell/play_loop.h"
 #include "shell/startup.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <csignal>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -113,65 +117,121 @@ private:
     int frame_ = -1;
 };
 
-TEST(PadGame, AWholeShortGameByPadAlone) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::string folder = scratchDir("pad_game");
-    ScopedCwd cwd(folder);
-    SdlOptions options;
-    options.paceFlips = false;
-    options.assetDir = SW_RUN_DIR;
-    options.fixedFlipMs = 16;
-    SdlPlatform sdl(options);
-    ScriptedSdl scripted(sdl);
-    setPlatform(&scripted);
-    resetAllGlobals();
-    seedRandom(2024);
-    ASSERT_TRUE(startUp());
-    setEndProgramHook([] { throw ProgramEnded{}; });
+class PadGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        folder = scratchDir("pad_game");
+        cwd = std::make_unique<ScopedCwd>(folder);
+        SdlOptions options;
+        options.paceFlips = false;
+        options.assetDir = SW_RUN_DIR;
+        options.fixedFlipMs = 16;
+        sdl = std::make_unique<SdlPlatform>(options);
+        scripted = std::make_unique<ScriptedSdl>(*sdl);
+        setPlatform(scripted.get());
+        resetAllGlobals();
+        seedRandom(2024);
+        ASSERT_TRUE(startUp());
+        setEndProgramHook([] { throw ProgramEnded{}; });
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr);
+        tapper = std::make_unique<Tapper>(pad);
+    }
+    void TearDown() override {
+        scripted->afterFlip = nullptr;
+        scripted->duringPause = nullptr;
+        if (pad) SDL_JoystickClose(pad);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        setEndProgramHook(nullptr);
+        setLeaveGameHook(nullptr);
+        setKeyPollHook(nullptr);
+        setPlatform(nullptr);
+        scripted.reset();
+        sdl.reset();
+        cwd.reset();
+    }
 
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
-    ASSERT_NE(pad, nullptr);
-    Tapper tapper(pad);
+    // The program from the notice on; true when it ended as a program ends.
+    bool play() {
+        try {
+            showNotice();
+            for (;;) {
+                mainMenu();
+                playGame();
+            }
+        } catch (ProgramEnded) {
+            return true;
+        }
+    }
 
-    // What the script saw happen.
-    int modeChoices = 0, levelFrames = 0, resumedFrames = 0, frames = 0;
-    bool inModeChoice = false, foePlaced = false, escaped = false, saveSeen = false;
-    int stepsBeforeEscape = 0, foesBeatenBeforeEscape = 0;
-    std::string nameAtEscape;
+    // The pad's part outside a level: A for the notice, the first mode button
+    // and every wait for a key; the name's buttons in the picker. False when
+    // the frame is one of play.
+    bool passMenus() {
+        if (scripted->picker) {
+            if (nameStep < nameButtons.size()) tapper->tap(nameButtons[nameStep++]);
+            return true;
+        }
+        if (boxSprite != 0 || !buttons.empty()) {
+            if (buttons.empty() || buttons.front().pressed == 0) tapper->tap(SDL_CONTROLLER_BUTTON_A);
+            return true;
+        }
+        return game.player == nullptr;
+    }
+
+    // A Foe on a free neighbour of the Player, and the pad walks into it.
+    bool placeFoeAndWalkIntoIt() {
+        const Entity& me = *game.player;
+        for (int d = 0; d < 4; ++d) {
+            const int x = me.x + dirX[d], y = me.y + dirY[d];
+            if (!blockGrid.inside(x, y) || blockGrid[x][y] != 0 || floorGrid[x][y] == 0) continue;
+            Entity foe;
+            foe.kind = Foe, foe.x = x, foe.y = y, foe.opacity = 255, foe.blocking = 1, foe.layer = 2;
+            entities.push_back(foe);
+            blockGrid[x][y] = 1;
+            ++game.foesPlaced;
+            tapper->tap(directions[d]);
+            return true;
+        }
+        return false;
+    }
+
+    // Picked: Up to B, added; Up to C, added; Start.
     const std::vector<int> nameButtons{SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
                                        SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
                                        SDL_CONTROLLER_BUTTON_START};
-    size_t nameStep = 0;
-    int walkTaps = 0;
     const int directions[4] = {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
                                SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN};
+    size_t nameStep = 0;
+    std::string folder;
+    std::unique_ptr<ScopedCwd> cwd;
+    std::unique_ptr<SdlPlatform> sdl;
+    std::unique_ptr<ScriptedSdl> scripted;
+    int index = -1;
+    SDL_Joystick* pad = nullptr;
+    std::unique_ptr<Tapper> tapper;
+};
 
-    scripted.afterFlip = [&] {
+TEST_F(PadGame, AWholeShortGameByPadAlone) {
+    // What the script saw happen.
+    int modeChoices = 0, resumedFrames = 0, frames = 0, walkTaps = 0;
+    bool inModeChoice = false, foePlaced = false, escaped = false, saveSeen = false;
+    int stepsBeforeEscape = 0, foesBeatenBeforeEscape = 0;
+    std::string nameAtEscape;
+
+    scripted->afterFlip = [&] {
         if (++frames > 20000) throw ScriptStalled{};
-        tapper.tick();
-        if (tapper.busy()) return;
+        tapper->tick();
+        if (tapper->busy()) return;
         const bool choice = buttons.size() == 2 && boxSprite != 0 && buttons.front().pressed == 0;
-        if (choice && !inModeChoice) {
-            ++modeChoices;
-            if (modeChoices == 2) saveSeen = fileSize(saveFileNames[Casual]) >= 0;
-        }
+        if (choice && !inModeChoice && ++modeChoices == 2) saveSeen = fileSize(saveFileNames[Casual]) >= 0;
         inModeChoice = choice;
-        if (scripted.picker) {
-            if (nameStep < nameButtons.size()) tapper.tap(nameButtons[nameStep++]);
-            return;
-        }
-        if (boxSprite != 0 || !buttons.empty()) {
-            // The notice, the mode choice (A presses the first button: "Jolly
-            // Roger"), and every wait for a key.
-            if (buttons.empty() || buttons.front().pressed == 0) tapper.tap(SDL_CONTROLLER_BUTTON_A);
-            return;
-        }
-        if (game.player == nullptr) return;
-        Entity& me = *game.player;
+        if (passMenus()) return;
         if (escaped) {
             // The resumed game: a few frames of it, then the close box.
             if (++resumedFrames == 30) {
@@ -181,29 +241,17 @@ TEST(PadGame, AWholeShortGameByPadAlone) {
             }
             return;
         }
-        ++levelFrames;
         if (!foePlaced) {
-            // A Foe on a free neighbour, and the pad walks into it.
-            for (int d = 0; d < 4 && !foePlaced; ++d) {
-                const int x = me.x + dirX[d], y = me.y + dirY[d];
-                if (!blockGrid.inside(x, y) || blockGrid[x][y] != 0 || floorGrid[x][y] == 0) continue;
-                Entity foe;
-                foe.kind = Foe, foe.x = x, foe.y = y, foe.opacity = 255, foe.blocking = 1, foe.layer = 2;
-                entities.push_back(foe);
-                blockGrid[x][y] = 1;
-                ++game.foesPlaced;
-                foePlaced = true;
-                tapper.tap(directions[d]);
-            }
+            foePlaced = placeFoeAndWalkIntoIt();
             return;
         }
         if (walkTaps < 8) {
-            // Onto a free cell.
             ++walkTaps;
+            const Entity& me = *game.player;
             for (int d = 0; d < 4; ++d) {
                 const int x = me.x + dirX[d], y = me.y + dirY[d];
                 if (!blockGrid.inside(x, y) || blockGrid[x][y] != 0 || floorGrid[x][y] == 0) continue;
-                tapper.tap(directions[d]);
+                tapper->tap(directions[d]); // onto a free cell
                 return;
             }
             return;
@@ -215,37 +263,43 @@ TEST(PadGame, AWholeShortGameByPadAlone) {
         // B held down for the poll of play; let go during the music's fade,
         // as a player's quick press would be.
         SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
-        scripted.duringPause = [&] { SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0); };
+        scripted->duringPause = [&] { SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0); };
     };
 
-    bool ended = false;
-    try {
-        showNotice();
-        for (;;) {
-            mainMenu();
-            playGame();
-        }
-    } catch (ProgramEnded) {
-        ended = true;
-    }
-    scripted.afterFlip = nullptr;
-    scripted.duringPause = nullptr;
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(index);
-    setEndProgramHook(nullptr);
-    setLeaveGameHook(nullptr);
-    setKeyPollHook(nullptr);
-    setPlatform(nullptr);
-
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(play());
     EXPECT_TRUE(foePlaced);
-    EXPECT_EQ(nameAtEscape, "BC") << "picked: Up to B, added; Up to C, added; Start";
+    EXPECT_EQ(nameAtEscape, "BC");
     EXPECT_EQ(foesBeatenBeforeEscape, 1) << "the pad walked into the Foe and fought it";
     EXPECT_GT(stepsBeforeEscape, 0);
     EXPECT_EQ(modeChoices, 2) << "B suspended the game back to the mode choice";
     EXPECT_TRUE(saveSeen) << "B left a save behind";
     EXPECT_GE(resumedFrames, 30) << "A at the mode choice resumed it";
     EXPECT_EQ(fileSize(saveFileNames[Casual]), -1) << "the resume took the save";
+}
+
+// A logout in the middle of a fight: the close box's way out, records saved
+// and no suspend save.
+TEST_F(PadGame, SigtermDuringAFightSavesTheRecords) {
+    int frames = 0, fightFrames = -1;
+    bool signalledMidFight = false;
+    scripted->afterFlip = [&] {
+        if (++frames > 20000) throw ScriptStalled{};
+        tapper->tick();
+        if (fightFrames >= 0 && ++fightFrames == 8) {
+            // The walk into the Foe was released four frames ago: the fight's
+            // own frames are running and it is not decided yet.
+            signalledMidFight = game.foesBeaten == 0 && std::any_of(entities.begin(), entities.end(),
+                                                                    [](const Entity& e) { return e.kind == Foe; });
+            std::filesystem::remove(recordsFileName);
+            std::raise(SIGTERM);
+        }
+        if (tapper->busy() || passMenus() || fightFrames >= 0) return;
+        if (placeFoeAndWalkIntoIt()) fightFrames = 0;
+    };
+    EXPECT_TRUE(play());
+    EXPECT_TRUE(signalledMidFight);
+    EXPECT_GT(fileSize(recordsFileName), 0) << "the records were written on the way out";
+    EXPECT_EQ(fileSize(saveFileNames[Casual]), -1) << "no suspend save, as with the close box";
 }
 
 } // namespace
