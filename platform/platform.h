@@ -127,7 +127,7 @@ private:
     bool muted_ = false;
 };
 
-// The platform the game runs on. Set once at start (or by a test).
+// The platform the game runs on: whole run, set once at start (or by a test).
 Platform& platform();
 void setPlatform(Platform* p);
 

@@ -1,3 +1,5 @@
+// The Platform on SDL2: window, keyboard, events, sound and the clock; the
+// pixels are pixels.h's and the text sdl_text.cpp's.
 #include "platform/sdl_platform.h"
 #include <cstdio>
 #include <unistd.h>
@@ -379,18 +381,7 @@ void SdlPlatform::flip() {
 bool SdlPlatform::saveScreenPng(const std::string& path) {
     if (back_.px.empty()) return false;
     flushFrame();
-    Image image;
-    image.width = back_.width;
-    image.height = back_.height;
-    image.rgba.resize(back_.px.size() * 4);
-    uint8_t* out = image.rgba.data();
-    for (uint32_t p : back_.px) {
-        *out++ = static_cast<uint8_t>(p >> 16);
-        *out++ = static_cast<uint8_t>(p >> 8);
-        *out++ = static_cast<uint8_t>(p);
-        *out++ = 255;
-    }
-    return encodePng(path, image);
+    return encodePng(path, pixels::toImage(back_));
 }
 
 // ---------------------------------------------------------------- sprites
@@ -782,7 +773,13 @@ void SdlPlatform::startMusic(Sound s, int volume, int loops) {
     SoundData& d = sounds_[static_cast<size_t>(s - 1)];
     d.volume = std::clamp(volume, 0, 100);
     Mix_VolumeMusic(mixVolume(d.volume)); // before it starts, so no loud first samples
-    musicOwner_ = Mix_PlayMusic(d.music, loops) == 0 ? s : 0;
+    // A loop may begin mid-wave; a short fade-in keeps its first start from
+    // stepping up out of silence, while its repeats join seamlessly unfaded.
+    // The mixer fades a whole buffer (23 ms) at a time, so this is five steps
+    // and the first buffer plays at a fifth of the volume.
+    constexpr int loopFadeInMs = 100;
+    const int started = loops < 0 ? Mix_FadeInMusic(d.music, loops, loopFadeInMs) : Mix_PlayMusic(d.music, loops);
+    musicOwner_ = started == 0 ? s : 0;
 }
 
 void SdlPlatform::play(Sound s) {

@@ -1,3 +1,5 @@
+// Byte-exact file primitives over POSIX files, with the replace-by-rename
+// that keeps a crash from leaving half a file.
 #include "records/files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The score ladders, the lifetime tallies and the luck of fights, and the
+// records file that keeps them; the ladder screen draws them.
 #include "records/ladder.h"
 
 #include "levels/world_model.h"

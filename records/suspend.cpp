@@ -13,7 +13,7 @@
 namespace sw {
 namespace {
 
-const std::string& saveFileOfMode() { return saveFileNames[game.playMode == Survival ? Survival : Casual]; }
+const std::string& saveFileOfMode() { return saveFileNames[static_cast<size_t>(modeIndex(game.playMode))]; }
 
 void fadeOutMusic(int32_t fadeStart) {
     Platform& p = platform();

@@ -1,3 +1,5 @@
+// The program's entry: picks the asset and data folders, starts the SDL
+// platform (recorded when asked) and hands over to runProgram for good.
 #include "levels/world_model.h"
 #include "platform/random.h"
 #include "platform/recording_platform.h"

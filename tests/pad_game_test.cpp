@@ -9,6 +9,7 @@
 #include "records/ladder.h"
 #include "shell/main_menu.h"
 #include "shell/play_loop.h"
+#include "shell/reset.h"
 #include "shell/startup.h"
 #include "tests/records_support.h"
 #include "tests/test_support.h"
