@@ -7,6 +7,8 @@
 #include "levels/world_model.h"
 #include "presentation/frame.h"
 
+#include <iterator>
+
 namespace sw {
 
 std::list<MenuButton> buttons;
@@ -18,18 +20,63 @@ namespace {
 constexpr int32_t screenCentreX = 512;
 constexpr int32_t screenCentreY = 384;
 constexpr int32_t holdMs = 350;
+constexpr int focusRingWidth = 4;
+constexpr Rgb focusRingInner{255, 255, 255};
+constexpr Rgb focusRingOuter{255, 210, 40};
 
 Sprite buttonImage(const MenuButton& b) {
     if (b.id < 0 || b.id >= static_cast<int32_t>(buttonSprites.size())) return 0;
     return buttonSprites[static_cast<size_t>(b.id)][b.pressed ? 1 : 0];
 }
 
-void drawBoxAndButtons(int32_t boxX, int32_t boxY) {
+MenuButton* focusedButton(size_t focus) {
+    if (focus >= buttons.size()) return nullptr;
+    return &*std::next(buttons.begin(), static_cast<std::ptrdiff_t>(focus));
+}
+
+// The ring only shows once the keyboard has been used in this wait, so a
+// player of the mouse sees the menus unchanged.
+void drawBoxAndButtons(int32_t boxX, int32_t boxY, const MenuButton* ring = nullptr) {
     Platform& p = platform();
     if (boxSprite) p.drawOpaque(boxSprite, boxX, boxY);
     if (boxOverlay) p.drawKeyed(boxOverlay, boxX, boxY);
     for (const MenuButton& b : buttons) p.drawKeyed(buttonImage(b), boxX + b.x, boxY + b.y);
+    if (!ring) return;
+    const Sprite image = buttonImage(*ring);
+    const int left = boxX + ring->x, top = boxY + ring->y;
+    const int w = p.spriteWidth(image), h = p.spriteHeight(image);
+    for (int i = 0; i < focusRingWidth; ++i)
+        p.outlineRect(left - 3 - i, top - 3 - i, w + 6 + 2 * i, h + 6 + 2 * i,
+                      i == 0 ? focusRingInner : focusRingOuter);
 }
+
+// A key of the focus ring, read from the held state and never through the
+// shared release latch: it counts only when this wait saw it up, then down,
+// then up, so keys held into the wait or left pending from an earlier one
+// keep their old meaning.
+class FocusKey {
+public:
+    explicit FocusKey(int code) : code_(code) {}
+    bool tapped(Platform& p) {
+        const bool down = p.keyHeld(code_);
+        if (!down) {
+            const bool tap = stage_ == DownAfterUp;
+            stage_ = SeenUp;
+            return tap;
+        }
+        if (stage_ == SeenUp) stage_ = DownAfterUp;
+        return false;
+    }
+
+private:
+    enum Stage { Unseen, SeenUp, DownAfterUp };
+    int code_;
+    Stage stage_ = Unseen;
+};
+
+struct FocusKeys {
+    FocusKey left{KeyLeft}, right{KeyRight}, tab{KeyTab}, enter{KeyReturn}, space{KeySpace};
+};
 
 LeaveGameHook leaveHook = nullptr;
 
@@ -71,9 +118,23 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
     boxX += offsetX;
     boxY += offsetY;
 
+    const bool focusable = duration == WaitForClick && !buttons.empty();
+    FocusKeys focusKeys;
+    size_t focus = 0;
+    bool ringShown = false;
+    bool keyPressPending = false; // taken like a click: in the next pass
+    auto ring = [&] { return ringShown ? focusedButton(focus) : nullptr; };
+
     for (;;) {
         renderFrame();
-        drawBoxAndButtons(boxX, boxY);
+        drawBoxAndButtons(boxX, boxY, ring());
+        if (keyPressPending && clickedId < 0) {
+            if (MenuButton* b = focusedButton(focus)) {
+                b->pressed = 1;
+                clickedId = b->id;
+            }
+        }
+        keyPressPending = false;
         // The release was taken after the previous flip; test it against the
         // mouse as it is now.
         if (lastEvent == WindowEvent::LeftButtonReleased) {
@@ -91,6 +152,22 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
         }
         p.flip();
         p.pollKeyboard();
+        afterKeyPoll();
+        if (focusable) {
+            const size_t n = buttons.size();
+            const bool shift = p.keyHeld(KeyLeftShift) || p.keyHeld(KeyRightShift);
+            const bool tab = focusKeys.tab.tapped(p);
+            const bool back = focusKeys.left.tapped(p) || (tab && shift);
+            const bool forward = focusKeys.right.tapped(p) || (tab && !shift);
+            // Both asked every pass, so each key's stages stay current.
+            const bool enter = focusKeys.enter.tapped(p);
+            const bool space = focusKeys.space.tapped(p);
+            const bool press = enter || space;
+            if (back) focus = (focus + n - 1) % n;
+            if (forward) focus = (focus + 1) % n;
+            if (back || forward || press) ringShown = true;
+            keyPressPending = press;
+        }
         lastEvent = p.nextEvent(1);
         if (lastEvent == WindowEvent::CloseWindow || (duration == WaitForClick && p.keyReleased(KeyEscape)))
             quitFromWait();
@@ -106,7 +183,7 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
         const int32_t t0 = p.clock();
         do {
             renderFrame();
-            drawBoxAndButtons(boxX, boxY);
+            drawBoxAndButtons(boxX, boxY, ring());
             if (p.nextEvent(16) == WindowEvent::CloseWindow) quitFromWait();
             p.flip();
         } while (clockDiff(p.clock(), t0) <= holdMs + 1);

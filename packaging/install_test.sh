@@ -31,6 +31,9 @@ check_tree() {
     desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry"
     appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >/dev/null || fail "metainfo"
     grep -q '^Icon='"$id"'$' "$root/share/applications/$id.desktop" || fail "the entry names another icon"
+    # The window's class, as SDL sets it, is what the desktop groups it by.
+    grep -q '^StartupWMClass=saltwhistles$' "$root/share/applications/$id.desktop" || fail "no StartupWMClass"
+    [ -s "$root/share/doc/saltwhistles/copyright" ] || fail "no copyright file"
 }
 
 # Starts the installed binary from an empty folder with a scratch home and
@@ -80,6 +83,9 @@ deb=$(ls "$scratch"/package/saltwhistles_*.deb)
 # Read whole before matching: an early exit of grep -q would fail the pipe.
 info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libsdl2' <<<"$info" || fail "the package does not depend on SDL"
+contents=$(mkdir -p "$scratch/unpacked" && dpkg-deb -x "$deb" "$scratch/unpacked" && readelf -S "$scratch/unpacked/usr/bin/saltwhistles")
+! grep -q '\.debug_info' <<<"$contents" || fail "the packaged binary is not stripped"
+ls "$scratch"/package/saltwhistles-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no debug symbols package beside it"
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"

@@ -67,6 +67,8 @@ public:
     bool fontRegisters = true;
     bool soundStarts = true;
     bool targetsDrawable = true; // false makes setTarget fail for sprites
+    bool padUsed = false;        // what padInUse answers
+    bool padPicker = false;      // as the game last set it
 
     void setFontMetrics(Font f, int charWidth, int height);
 
@@ -137,6 +139,8 @@ public:
     void pause(int ms) override { advanceClock(ms); }
 
     bool saveScreenPng(const std::string&) override { return false; }
+    bool padInUse() override { return padUsed; }
+    void setPadPicker(bool on) override { padPicker = on; }
 
     // Sounds whose loading should fail (as if the file were missing).
     std::set<std::string> missingSounds;

@@ -4,7 +4,12 @@
 namespace sw {
 namespace {
 Platform* current = nullptr;
-}
+KeyPollHook keyPollHook = nullptr;
+} // namespace
 Platform& platform() { return *current; }
 void setPlatform(Platform* p) { current = p; }
+void setKeyPollHook(KeyPollHook hook) { keyPollHook = hook; }
+void afterKeyPoll() {
+    if (keyPollHook) keyPollHook();
+}
 } // namespace sw

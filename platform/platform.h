@@ -21,8 +21,24 @@ enum class WindowEvent { None, CloseWindow, LeftButtonReleased, Other };
 enum Key : int {
     KeyEscape = 1,
     KeyBackspace = 14,
+    KeyTab = 15,
+    KeyW = 17,
     KeyReturn = 28,
+    KeyA = 30,
+    KeyS = 31,
+    KeyD = 32,
+    KeyH = 35,
+    KeyJ = 36,
+    KeyK = 37,
+    KeyL = 38,
+    KeyLeftShift = 42,
+    KeyM = 50,
+    KeyRightShift = 54,
     KeySpace = 57,
+    KeyPad8 = 72,
+    KeyPad4 = 75,
+    KeyPad6 = 77,
+    KeyPad2 = 80,
     KeyUp = 200,
     KeyLeft = 203,
     KeyRight = 205,
@@ -93,6 +109,16 @@ public:
     virtual void stop(Sound s) = 0;
     virtual bool isLoaded(Sound s) = 0;
     virtual void freeAllSounds() = 0;
+    // Silences the mixed output only: sounds still load, start, loop and
+    // stop, and every query answers as if they were heard.
+    virtual void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
+    // Pads. In use: a pad was the last thing the player touched. The picker
+    // mode is the name entry's: there A and B mean nothing, Start is Return
+    // and Back is Escape.
+    virtual bool padInUse() { return false; }
+    virtual void setPadPicker(bool) {}
 
     // Clock: milliseconds since the first reading.
     virtual int32_t clock() = 0;
@@ -111,6 +137,7 @@ protected:
 
 private:
     WindowEvent kept_ = WindowEvent::None;
+    bool muted_ = false;
 };
 
 // later - earlier on the millisecond clock. Taken modulo 2^32, so a clock
@@ -123,5 +150,11 @@ inline int32_t clockDiff(int32_t later, int32_t earlier) {
 // The platform the game runs on: whole run, set once at start (or by a test).
 Platform& platform();
 void setPlatform(Platform* p);
+
+// What the shell does after each keyboard poll of play and of the waits
+// (the mute key); the name entry's polls skip it, as M types there.
+using KeyPollHook = void (*)();
+void setKeyPollHook(KeyPollHook hook);
+void afterKeyPoll();
 
 } // namespace sw

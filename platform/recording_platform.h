@@ -86,6 +86,12 @@ public:
     void stop(Sound s) override { inner_.stop(s); }
     bool isLoaded(Sound s) override { return inner_.isLoaded(s); }
     void freeAllSounds() override { inner_.freeAllSounds(); }
+    bool padInUse() override { return inner_.padInUse(); }
+    void setPadPicker(bool on) override { inner_.setPadPicker(on); }
+    void setMuted(bool muted) override {
+        Platform::setMuted(muted);
+        inner_.setMuted(muted);
+    }
 
     int32_t clock() override;
     void pause(int ms) override { inner_.pause(ms); }

@@ -12,6 +12,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,8 +30,25 @@ SDL_Scancode sdlScancode(int scanCode) {
     switch (scanCode) {
     case KeyEscape: return SDL_SCANCODE_ESCAPE;
     case KeyBackspace: return SDL_SCANCODE_BACKSPACE;
+    case KeyTab: return SDL_SCANCODE_TAB;
     case KeyReturn: return SDL_SCANCODE_RETURN;
     case KeySpace: return SDL_SCANCODE_SPACE;
+    case KeyW: return SDL_SCANCODE_W;
+    case KeyA: return SDL_SCANCODE_A;
+    case KeyS: return SDL_SCANCODE_S;
+    case KeyD: return SDL_SCANCODE_D;
+    case KeyH: return SDL_SCANCODE_H;
+    case KeyJ: return SDL_SCANCODE_J;
+    case KeyK: return SDL_SCANCODE_K;
+    case KeyL: return SDL_SCANCODE_L;
+    case KeyM: return SDL_SCANCODE_M;
+    case KeyLeftShift: return SDL_SCANCODE_LSHIFT;
+    case KeyRightShift: return SDL_SCANCODE_RSHIFT;
+    // The keypad's scan codes do not depend on NumLock.
+    case KeyPad8: return SDL_SCANCODE_KP_8;
+    case KeyPad4: return SDL_SCANCODE_KP_4;
+    case KeyPad6: return SDL_SCANCODE_KP_6;
+    case KeyPad2: return SDL_SCANCODE_KP_2;
     case KeyUp: return SDL_SCANCODE_UP;
     case KeyLeft: return SDL_SCANCODE_LEFT;
     case KeyRight: return SDL_SCANCODE_RIGHT;
@@ -54,6 +74,35 @@ constexpr int voiceChannels = 64; // free channels kept beyond the reserved ones
 // The game never shows a message, SDL's own included.
 void quietLog(void*, int, SDL_LogPriority, const char*) {}
 
+// A logout or a Ctrl+C: the handler only notes it; the next wait for a
+// window event hands it to the game as one click on the close box.
+volatile std::sig_atomic_t closeSignalled = 0;
+extern "C" void noteCloseSignal(int) { closeSignalled = 1; }
+
+void catchCloseSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = noteCloseSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+bool takeCloseSignal() {
+    if (!closeSignalled) return false;
+    closeSignalled = 0;
+    return true;
+}
+
+// Read by the mixer's thread.
+std::atomic<bool> mixerMuted{false};
+
+void silenceWhenMuted(void*, Uint8* stream, int len) {
+    if (mixerMuted.load(std::memory_order_relaxed)) std::fill(stream, stream + len, Uint8{0});
+}
+
+// Half-way tilts of the stick do nothing, so a resting stick never walks.
+constexpr int stickDeadZone = 16000;
+
 } // namespace
 
 SdlPlatform::SdlPlatform(const SdlOptions& options) : options_(options) { SDL_LogSetOutputFunction(quietLog, nullptr); }
@@ -69,7 +118,17 @@ bool SdlPlatform::startVideo() {
     // The software framebuffer is the fastest present without a real GPU,
     // and the pixels are the CPU's anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's own handlers would turn only some signals into a quit, and not while the game sleeps.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The desktop entry's StartupWMClass, unless the player chose another.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "saltwhistles", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "saltwhistles", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    catchCloseSignals();
+    // Pads are read at keyboard polls and never as window events; without
+    // them the keyboard still works.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     videoStarted_ = true;
     return true;
 }
@@ -124,6 +183,7 @@ bool SdlPlatform::startSound() {
     channels_ = Mix_AllocateChannels(96);
     reserved_ = 0;
     Mix_ReserveChannels(0);
+    Mix_SetPostMix(silenceWhenMuted, nullptr);
     audioOpen_ = true;
     return true;
 }
@@ -293,8 +353,11 @@ void SdlPlatform::shutdown() {
     window_ = nullptr;
     closeFonts();
     fontPath_.clear();
+    closePads();
     if (videoStarted_) {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        padsStarted_ = false;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         videoStarted_ = false;
     }
@@ -598,6 +661,7 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         return;
     }
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    if (e.type == SDL_KEYDOWN) padInUse_ = false; // the keyboard again
     const SDL_Scancode sc = e.key.keysym.scancode;
     if (sc < 0 || sc >= static_cast<int>(downText_.size())) return;
     const size_t at = static_cast<size_t>(sc);
@@ -654,6 +718,67 @@ void SdlPlatform::takeKeyboardEvents() {
     int n;
     while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEMOTION - 1)) > 0)
         for (int i = 0; i < n; ++i) absorbKeyboardEvent(&events[i]);
+    // The pads' state is read directly; their events only say something changed.
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
+}
+
+void SdlPlatform::closePads() {
+    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    pads_.clear();
+    padJoysticks_ = -1;
+}
+
+// Pads plugged in or out since the last poll are opened or dropped here.
+void SdlPlatform::refreshPads() {
+    if (!padsStarted_) return;
+    std::erase_if(pads_, [](SDL_GameController* c) {
+        if (SDL_GameControllerGetAttached(c)) return false;
+        SDL_GameControllerClose(c);
+        return true;
+    });
+    const int count = SDL_NumJoysticks();
+    if (count == padJoysticks_) return;
+    padJoysticks_ = count;
+    for (int i = 0; i < count; ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        const bool open = std::any_of(pads_.begin(), pads_.end(), [id](SDL_GameController* c) {
+            return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id;
+        });
+        if (open) continue;
+        if (SDL_GameController* c = SDL_GameControllerOpen(i)) pads_.push_back(c);
+    }
+}
+
+// A pad plays as the keys it stands for: the d-pad and the stick as the
+// arrows, A as Return, B as Escape, Y or Back as Space. Through the held
+// state, a pad's press is released and latched exactly as a key's.
+void SdlPlatform::mergePads() {
+    refreshPads();
+    bool touched = false;
+    auto hold = [this, &touched](SDL_Scancode sc) { keys_[sc] = 1, touched = true; };
+    for (SDL_GameController* c : pads_) {
+        auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+        const int sx = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        const int sy = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+        // Only the stick's main direction, so a diagonal is one step, not two.
+        const bool across = std::abs(sx) >= std::abs(sy);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP) || (!across && sy <= -stickDeadZone)) hold(SDL_SCANCODE_UP);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || (!across && sy >= stickDeadZone)) hold(SDL_SCANCODE_DOWN);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || (across && sx <= -stickDeadZone)) hold(SDL_SCANCODE_LEFT);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || (across && sx >= stickDeadZone)) hold(SDL_SCANCODE_RIGHT);
+        if (padPicker_) {
+            if (button(SDL_CONTROLLER_BUTTON_START)) hold(SDL_SCANCODE_RETURN);
+            if (button(SDL_CONTROLLER_BUTTON_BACK)) hold(SDL_SCANCODE_ESCAPE);
+            if (button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B)) touched = true;
+            continue;
+        }
+        if (button(SDL_CONTROLLER_BUTTON_A)) hold(SDL_SCANCODE_RETURN);
+        if (button(SDL_CONTROLLER_BUTTON_B)) hold(SDL_SCANCODE_ESCAPE);
+        if (button(SDL_CONTROLLER_BUTTON_Y) || button(SDL_CONTROLLER_BUTTON_BACK)) hold(SDL_SCANCODE_SPACE);
+    }
+    if (touched) padInUse_ = true;
+    if (pads_.empty()) padInUse_ = false;
 }
 
 void SdlPlatform::pollKeyboard() {
@@ -668,6 +793,7 @@ void SdlPlatform::pollKeyboard() {
     count = std::min(count, static_cast<int>(keys_.size()));
     std::copy(state, state + count, keys_.begin());
     if (returnHidden_) keys_[SDL_SCANCODE_RETURN] = 0;
+    mergePads();
 }
 
 bool SdlPlatform::keyHeld(int scanCode) {
@@ -691,6 +817,7 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
         pause(waitMs);
         return WindowEvent::None;
     }
+    if (takeCloseSignal()) return WindowEvent::CloseWindow;
     // A test's standing clock cannot be waited on: an empty wait moves it on
     // by the wait, as on the headless platform.
     if (options_.fixedFlipMs > 0) {
@@ -707,8 +834,10 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
     const int64_t deadline = int64_t{clock()} + std::max(waitMs, 0);
     for (;;) {
         const int64_t now = clock();
-        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        // Slices of a few milliseconds, so a signal is seen while waiting.
+        int left = now >= deadline ? 0 : static_cast<int>(std::min<int64_t>(deadline - now, 5));
         SDL_Event e;
+        if (takeCloseSignal()) return WindowEvent::CloseWindow;
         if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) {
             if (left > 0) continue; // SDL's milliseconds may end a little before ours
             return WindowEvent::None;
@@ -737,6 +866,7 @@ WindowEvent SdlPlatform::translateEvent(const void* sdlEvent) {
             absorbKeyboardEvent(&e);
             return WindowEvent::None; // keys are read through the keyboard, not as the frame's event
         }
+        if (e.type >= SDL_JOYAXISMOTION && e.type <= SDL_CONTROLLERSENSORUPDATE) return WindowEvent::None;
         return WindowEvent::Other;
     }
 }
@@ -868,6 +998,11 @@ void SdlPlatform::stop(Sound s) {
 }
 
 bool SdlPlatform::isLoaded(Sound s) { return soundData(s) != nullptr; }
+
+void SdlPlatform::setMuted(bool muted) {
+    Platform::setMuted(muted);
+    mixerMuted.store(muted, std::memory_order_relaxed);
+}
 
 void SdlPlatform::freeAllSounds() {
     if (audioOpen_) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct _SDL_GameController;
 struct SDL_Surface;
 struct _TTF_Font;
 struct Mix_Chunk;
@@ -107,6 +108,9 @@ public:
     void setVolume(Sound s, int volume) override;
     void stop(Sound s) override;
     bool isLoaded(Sound s) override;
+    void setMuted(bool muted) override;
+    bool padInUse() override { return padInUse_; }
+    void setPadPicker(bool on) override { padPicker_ = on; }
     void freeAllSounds() override;
 
     int32_t clock() override;
@@ -183,6 +187,9 @@ private:
     int measureText(Font f, const std::string& utf8);
     std::string visiblePart(Font f, int x, int width, const std::string& utf8);
     void takeKeyboardEvents();
+    void refreshPads();
+    void mergePads();
+    void closePads();
     void absorbKeyboardEvent(const void* sdlEvent);
     static std::string releaseText(int scancode, int mod, const std::string& keptText);
     WindowEvent translateEvent(const void* sdlEvent);
@@ -238,6 +245,7 @@ private:
     std::vector<FontData> fonts_; // handle n at n - 1
     FontData defaultFont_;        // font 0
     bool defaultFontTried_ = false;
+    bool builtInFontSaid_ = false;
     std::array<bool, 2> systemFacesTried_{}; // by bold
     std::string systemRegular_, systemBold_;
     static constexpr size_t textCacheSize = 256;
@@ -252,6 +260,12 @@ private:
     int awaitingText_ = -1;                   // the key-down whose text may follow
     std::array<bool, 512> silent_{};          // by SDL scancode: a window key, whose release types nothing
     bool returnHidden_ = false;               // the Return of an Alt+Return, until it is up
+    char pendingKeypadDigit_ = 0;
+    bool padsStarted_ = false;
+    std::vector<_SDL_GameController*> pads_;
+    int padJoysticks_ = -1; // joysticks seen at the last look for pads
+    bool padInUse_ = false;
+    bool padPicker_ = false;
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with

@@ -15,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -142,6 +143,12 @@ Font SdlPlatform::createFont(int points, bool bold) {
     font.em = std::max(1, static_cast<int>(std::nearbyint(points * verticalDpi() / 72.0)));
     font.bold = bold;
     if (startTtf(ttfStarted_)) font.ttf = openFace(font.em, bold, font.source);
+    // The game's own file is seldom shipped and a system face stands in for
+    // it; only having neither is worth a word.
+    if (font.source == FontSource::BuiltIn && !builtInFontSaid_) {
+        builtInFontSaid_ = true;
+        std::fprintf(stderr, "saltwhistles: no font file and no system font found; the built-in one is used\n");
+    }
     fonts_.push_back(font);
     return static_cast<Font>(fonts_.size());
 }

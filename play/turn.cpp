@@ -39,20 +39,31 @@ void makeStep(int32_t nx, int32_t ny) {
 int32_t handleTurnInput() {
     Platform& p = platform();
     p.pollKeyboard();
-    const std::array<int, 4> arrows{KeyUp, KeyLeft, KeyRight, KeyDown};
-    std::array<bool, 4> released{};
-    for (size_t d = 0; d < arrows.size(); ++d) released[d] = p.keyReleased(arrows[d]);
+    // Per direction Up, Left, Right, Down: the arrow, then its aliases
+    // (W/A/S/D, the number pad, h/j/k/l). Each key has its own latch, so every
+    // release is one step.
+    constexpr std::array<std::array<int, 4>, 4> keys{{
+        {KeyUp, KeyW, KeyPad8, KeyK},
+        {KeyLeft, KeyA, KeyPad4, KeyH},
+        {KeyRight, KeyD, KeyPad6, KeyL},
+        {KeyDown, KeyS, KeyPad2, KeyJ},
+    }};
+    std::array<int, 4> released{};
+    for (size_t d = 0; d < keys.size(); ++d)
+        for (int key : keys[d]) released[d] += p.keyReleased(key) ? 1 : 0;
+    afterKeyPoll();
 
-    for (size_t d = 0; d < arrows.size(); ++d) {
-        if (!released[d] || game.player == nullptr) continue;
-        const int32_t nx = game.player->x + dirX[d];
-        const int32_t ny = game.player->y + dirY[d];
-        // Off the grid counts as rock: only a damaged level could put the
-        // Player on its border.
-        if (!blockGrid.inside(nx, ny) || blockGrid[nx][ny] != 0)
-            bump(nx, ny);
-        else
-            makeStep(nx, ny);
+    for (size_t d = 0; d < keys.size(); ++d) {
+        for (int n = 0; n < released[d] && game.player != nullptr; ++n) {
+            const int32_t nx = game.player->x + dirX[d];
+            const int32_t ny = game.player->y + dirY[d];
+            // Off the grid counts as rock: only a damaged level could put the
+            // Player on its border.
+            if (!blockGrid.inside(nx, ny) || blockGrid[nx][ny] != 0)
+                bump(nx, ny);
+            else
+                makeStep(nx, ny);
+        }
     }
 
     if (p.keyHeld(KeySpace)) showLadder();

@@ -5,6 +5,7 @@
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
 
+#include <cstdio>
 #include <string>
 
 namespace sw {
@@ -38,6 +39,7 @@ void loadAssets() {
     p.startSound(); // without it every sound stays empty and the game is silent
 
     gfx.ground = sprite("ground");
+    if (!gfx.ground) std::fprintf(stderr, "saltwhistles: the sprites in GRAPHICS/ are missing\n");
     gfx.cellarFloor = sprite("cellarFloor");
     gfx.cryptFloor = sprite("cryptFloor");
     gfx.sand = sprite("sand");

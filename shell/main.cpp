@@ -7,6 +7,7 @@
 #include "platform/sdl_platform.h"
 #include "records/files.h"
 #include "records/settings.h"
+#include "shell/command_line.h"
 #include "shell/data_folder.h"
 #include "shell/startup.h"
 
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 #include <system_error>
 
 namespace {
@@ -64,20 +64,25 @@ void keepToOneGame() {
     }
 }
 
+bool set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Without a display SDL would fall back to a window nobody sees, and the game
+// would run unseen until killed. An explicit driver is the tests' business.
+bool displayAvailable() { return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+
 // Static, so that the exit at the program's end writes its last frame.
 std::unique_ptr<sw::RecordingPlatform> recorder;
 
 // The window as the player left it, unless this run's command line says
 // otherwise; every change they make is written down at once.
-void choosePresentation(sw::SdlOptions& options, int argc, char** argv) {
+void choosePresentation(sw::SdlOptions& options, int fullscreenOverride) {
     const sw::Settings settings = sw::loadSettings();
     options.fullscreen = settings.fullscreen;
     options.windowScale = settings.windowScale;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--fullscreen") options.fullscreenOverride = 1;
-        if (arg == "--windowed") options.fullscreenOverride = 0;
-    }
+    options.fullscreenOverride = fullscreenOverride;
     options.presentationChanged = [](bool fullscreen, int windowScale) {
         sw::Settings s = sw::loadSettings();
         s.fullscreen = fullscreen;
@@ -89,11 +94,25 @@ void choosePresentation(sw::SdlOptions& options, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const sw::CommandLine line = sw::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (line.action) {
+    case sw::CommandLine::Action::Help: std::fputs(sw::usageText().c_str(), stdout); return 0;
+    case sw::CommandLine::Action::Version: std::fputs(sw::versionText().c_str(), stdout); return 0;
+    case sw::CommandLine::Action::Bad:
+        std::fprintf(stderr, "saltwhistles: unknown option '%s' (try --help)\n", line.bad.c_str());
+        return 2;
+    case sw::CommandLine::Action::Play: break;
+    }
+    if (!displayAvailable()) {
+        std::fputs("saltwhistles: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                   stderr);
+        return 0;
+    }
     // A write past the file size limit then fails like one on a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     sw::SdlOptions options = chooseFolders();
     if (sw::filesAvailable()) keepToOneGame();
-    choosePresentation(options, argc, argv);
+    choosePresentation(options, line.fullscreenOverride);
     auto runtime = sw::makeSdlPlatform(options);
     sw::setPlatform(runtime.get());
     // A developer switch for replays: it only writes down what the game reads.

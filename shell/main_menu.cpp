@@ -20,6 +20,7 @@ namespace {
 const std::string nameCharacters = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'!?$%().,-_+";
 constexpr size_t longestName = 20;
 const std::string cursor = ".";
+constexpr Rgb pickerRing{255, 210, 40};
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb buttonFrame{248, 225, 205};
 constexpr Rgb descriptionColour{10, 10, 10};
@@ -101,17 +102,40 @@ int32_t chooseMode() {
 
 std::string withoutCursor(const std::string& name) { return name.empty() ? name : name.substr(0, name.size() - 1); }
 
-void drawNamePrompt(int w, int h) {
+// The pad's picker: the character it would add stands in the cursor's
+// place, ringed. Empty: no picker, the name as typed.
+void drawNamePrompt(int w, int h, const std::string& picked = {}) {
     Platform& p = platform();
     p.setTarget(0);
     p.clearScreen(black);
     p.drawOpaque(boxSprite, 512 - w / 2, 384 - h / 2);
-    const int tw = p.textWidth(font30Bold, game.playerName);
+    const std::string shown = picked.empty() ? game.playerName : withoutCursor(game.playerName) + picked;
+    const int tw = p.textWidth(font30Bold, shown);
     const int nameX = roundEven(512 - tw / 1.7);
     // NOLINTNEXTLINE(bugprone-integer-division): half the height in whole pixels, as the layout has it
     const int nameY = roundEven(0.66 * h - h / 2 + 384);
-    p.drawText(font35, nameX + 2, nameY + 2, game.playerName, nameShadow);
-    p.drawText(font35, nameX, nameY, game.playerName, themeDark[0]);
+    p.drawText(font35, nameX + 2, nameY + 2, shown, nameShadow);
+    p.drawText(font35, nameX, nameY, shown, themeDark[0]);
+    if (picked.empty()) return;
+    const int left = nameX + p.textWidth(font35, withoutCursor(game.playerName));
+    const int cw = std::max(p.textWidth(font35, picked), 12), ch = p.textHeight(font35, picked);
+    for (int i = 0; i < 3; ++i) p.outlineRect(left - 4 - i, nameY - 2 - i, cw + 8 + 2 * i, ch + 4 + 2 * i, pickerRing);
+}
+
+// Up and Down turn the picker through the allowed characters, Right adds
+// its character, Left takes the last one back; the keys are read every pass
+// so their latches stay current, and act only while a pad is in use.
+void pickWithPad(size_t& pick, bool padInUse) {
+    Platform& p = platform();
+    const bool up = p.keyReleased(KeyUp), left = p.keyReleased(KeyLeft);
+    const bool right = p.keyReleased(KeyRight), down = p.keyReleased(KeyDown);
+    if (!padInUse) return;
+    const size_t n = nameCharacters.size();
+    if (up) pick = (pick + 1) % n;
+    if (down) pick = (pick + n - 1) % n;
+    const std::string name = withoutCursor(game.playerName);
+    if (right && name.size() < longestName) game.playerName = name + nameCharacters[pick] + cursor;
+    if (left && !name.empty()) game.playerName = name.substr(0, name.size() - 1) + cursor;
 }
 
 // The typed name, or false when Escape asks for the mode choice again.
@@ -123,10 +147,16 @@ bool enterName() {
     const int w = p.spriteWidth(boxSprite), h = p.spriteHeight(boxSprite);
 
     WindowEvent ev = WindowEvent::None;
+    p.setPadPicker(true);
+    size_t pick = nameCharacters.find('A');
     for (;;) {
-        drawNamePrompt(w, h);
+        const bool pad = p.padInUse();
+        drawNamePrompt(w, h, pad ? std::string(1, nameCharacters[pick]) : std::string());
         p.flip();
         p.pollKeyboard();
+        pickWithPad(pick, pad);
+        // M types here; its latch is taken so the release cannot mute later.
+        p.keyReleased(KeyM);
         const std::string typed = p.typedText();
         // Text of several keys counts only as a run of allowed characters, and
         // never takes the name past its longest.
@@ -140,11 +170,15 @@ bool enterName() {
         if (game.playerName.size() > 1 && p.keyReleased(KeyBackspace))
             game.playerName.replace(game.playerName.size() - 2, 2, cursor);
         ev = p.nextEvent(16);
-        if (p.keyReleased(KeyEscape)) return false;
+        if (p.keyReleased(KeyEscape)) {
+            p.setPadPicker(false);
+            return false;
+        }
         if (ev == WindowEvent::CloseWindow) break;
         const std::string proper = withoutCursor(game.playerName);
         if (p.keyHeld(KeyReturn) && !proper.empty() && proper != namePlaceholder) break;
     }
+    p.setPadPicker(false);
     game.playerName = withoutCursor(game.playerName);
     if (ev == WindowEvent::CloseWindow) {
         game.suspendOnLeave = 0;

@@ -6,6 +6,7 @@
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
 #include "records/ladder.h"
+#include "records/settings.h"
 #include "records/suspend.h"
 #include "shell/assets.h"
 #include "shell/main_menu.h"
@@ -16,12 +17,28 @@
 
 namespace sw {
 
+namespace {
+
+// M, at any keyboard poll but the name entry's: all sound on or off, kept
+// for the next run.
+void toggleMuteOnM() {
+    Platform& p = platform();
+    if (!p.keyReleased(KeyM)) return;
+    Settings s = loadSettings();
+    s.mute = !p.muted();
+    p.setMuted(s.mute);
+    saveSettings(s);
+}
+
+} // namespace
+
 void installHooks() {
     setEndProgramHook([] {
         shutdown();
         std::exit(0);
     });
     setLeaveGameHook(leaveGame);
+    setKeyPollHook(toggleMuteOnM);
 }
 
 bool startUp() {
@@ -31,6 +48,7 @@ bool startUp() {
     if (!platform().startKeyboard() || !platform().startSprites()) return false;
     openDisplay(screenWidth, screenHeight, windowTitle);
     loadAssets();
+    platform().setMuted(loadSettings().mute);
     loadRecords();
     return true;
 }

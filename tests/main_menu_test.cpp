@@ -4,6 +4,7 @@
 #include "records/ladder.h"
 #include "shell/main_menu.h"
 #include "tests/records_support.h"
+#include "records/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,4 +320,66 @@ TEST_F(MainMenuTest, EscapeOrTheCloseBoxAtTheModeChoiceEndTheProgram) {
 }
 
 } // namespace
+// M mutes at the polls of play and of the waits, and is remembered; in the
+// name entry it only types, even when it was pressed before the entry began.
+TEST_F(MainMenuTest, MTogglesTheSoundOutsideTheNameEntryOnly) {
+    auto tapM = [&] {
+        hp->pressKey(KeyM);
+        hp->pollKeyboard();
+        afterKeyPoll();
+        hp->releaseKey(KeyM);
+        hp->pollKeyboard();
+        afterKeyPoll();
+    };
+    tapM();
+    EXPECT_TRUE(hp->muted());
+    EXPECT_TRUE(loadSettings().mute);
+    tapM();
+    EXPECT_FALSE(hp->muted());
+    EXPECT_FALSE(loadSettings().mute);
+
+    hp->pressKey(KeyM); // held through the mode choice, let go while typing
+    MenuScript script(*hp, steps({{click(Casual)}, {release(KeyM), type("m")}, tap(KeyReturn)}));
+    mainMenu();
+    EXPECT_EQ(game.playerName, "m");
+    EXPECT_FALSE(hp->muted()) << "the M that typed did not mute as well";
+}
+
+// With a pad the name is picked: Up and Down turn the character at the
+// cursor, Right adds it, Left takes one back, Start (as Return) accepts.
+TEST_F(MainMenuTest, APadPicksTheNameCharacterByCharacter) {
+    hp->padUsed = true;
+    MenuScript script(*hp, steps({{click(Casual)},
+                                  tap(KeyUp),
+                                  tap(KeyUp),
+                                  tap(KeyRight), // C
+                                  tap(KeyDown),
+                                  tap(KeyRight), // B
+                                  tap(KeyDown),
+                                  tap(KeyDown),
+                                  tap(KeyRight), // " ", then 9
+                                  tap(KeyLeft),
+                                  tap(KeyReturn)}));
+    mainMenu();
+    EXPECT_EQ(game.playerName, "CB");
+    EXPECT_FALSE(hp->padPicker) << "the picker mode ends with the entry";
+    // The picked character was drawn ringed in the cursor's place.
+    bool pickedB = false;
+    for (const DrawCall& d : hp->draws) pickedB = pickedB || (d.op == DrawOp::Text && d.text == "CB");
+    EXPECT_TRUE(pickedB);
+    EXPECT_TRUE(std::any_of(hp->draws.begin(), hp->draws.end(), [](const DrawCall& d) {
+        return d.op == DrawOp::OutlineRect && d.colour == Rgb{255, 210, 40};
+    }));
+}
+
+TEST_F(MainMenuTest, WithoutAPadTheArrowsTypeNothing) {
+    MenuScript script(*hp,
+                      steps({{click(Casual)}, typing("Jo"), tap(KeyUp), tap(KeyRight), tap(KeyLeft), tap(KeyReturn)}));
+    mainMenu();
+    EXPECT_EQ(game.playerName, "Jo");
+    EXPECT_TRUE(std::none_of(hp->draws.begin(), hp->draws.end(), [](const DrawCall& d) {
+        return d.op == DrawOp::OutlineRect && d.colour == Rgb{255, 210, 40};
+    }));
+}
+
 } // namespace sw::test

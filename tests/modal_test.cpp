@@ -331,4 +331,89 @@ TEST_F(ModalTest, NoticeWaitsForGotItThenShowsASecondOfFrames) {
     EXPECT_TRUE(buttons.empty());
 }
 
+// The keyboard in a click wait: a key counts when this wait saw it up, down,
+// then up; the press then acts as a click on the focused button.
+TEST_F(ModalTest, FocusKeysMoveTheRingAndPressTheFocusedButton) {
+    struct NoPress {};
+    using Held = std::vector<int>; // the keys down after one flip
+    struct Case {
+        const char* name;
+        std::vector<Held> frames; // at each poll of the wait; the first also before it
+        int32_t expected;         // -2: nothing pressed
+    };
+    const Held up{};
+    const Case cases[] = {
+        {"Return presses the first button", {up, {KeyReturn}, up}, 0},
+        {"Right, then Space", {up, {KeyRight}, up, {KeySpace}, up}, 1},
+        {"Tab twice, then Return", {up, {KeyTab}, up, {KeyTab}, up, {KeyReturn}, up}, 2},
+        {"Left wraps round to the last", {up, {KeyLeft}, up, {KeyReturn}, up}, 2},
+        {"Shift+Tab goes back",
+         {up, {KeyTab}, up, {KeyTab}, up, {KeyLeftShift}, {KeyLeftShift, KeyTab}, {KeyLeftShift}, up, {KeyReturn}, up},
+         1},
+        {"Right wraps round to the first", {up, {KeyRight}, up, {KeyRight}, up, {KeyRight}, up, {KeySpace}, up}, 0},
+        {"Return held into the wait counts nothing", {{KeyReturn}, {KeyReturn}, up, up, up}, -2},
+        {"a release left over from before the wait counts nothing", {{KeySpace}, up, up}, -2},
+        {"a press still held counts nothing", {up, {KeySpace}, {KeySpace}, {KeySpace}}, -2},
+        {"an arrow held into the wait moves nothing", {{KeyRight}, up, {KeyReturn}, up}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxWithButtons({{0, 0}, {150, 0}, {290, 0}});
+        hp->clearLogs();
+        auto hold = [&](size_t frame) {
+            for (int k : {KeyReturn, KeySpace, KeyLeft, KeyRight, KeyTab, KeyLeftShift}) hp->releaseKey(k);
+            for (int k : c.frames[std::min(frame, c.frames.size() - 1)]) hp->pressKey(k); // the last stays
+        };
+        hold(0);
+        hp->pollKeyboard(); // as a wait before this one would have
+        hp->flips = 0;
+        hp->onFlip = [&](int n) {
+            hold(static_cast<size_t>(n - 1)); // the wait's first poll sees the keys as they were before it
+            if (n > 40 && std::none_of(buttons.begin(), buttons.end(), [](auto& b) { return b.pressed != 0; }))
+                throw NoPress{};
+        };
+        int32_t got = -2;
+        try {
+            got = showModal(WaitForClick, 0, 0, 0);
+        } catch (NoPress) {
+            buttons.clear();
+        }
+        hp->onFlip = nullptr;
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(soundCount(SoundOp::Play, sfx.grab), got >= 0 ? 1 : 0) << "the press sounds as a click";
+    }
+}
+
+// Frames without keys stay as they were; the ring appears with the first
+// focus key and rings the focused button's image.
+TEST_F(ModalTest, TheRingShowsOnlyAfterAFocusKey) {
+    boxWithButtons({{0, 0}, {150, 0}});
+    int outlinesBeforeKey = -1;
+    hp->flips = 0;
+    hp->onFlip = [&](int n) {
+        if (n == 6) {
+            outlinesBeforeKey = static_cast<int>(std::count_if(
+                hp->draws.begin(), hp->draws.end(), [](const DrawCall& d) { return d.op == DrawOp::OutlineRect; }));
+            hp->pressKey(KeyRight);
+        }
+        if (n == 7) hp->releaseKey(KeyRight);
+        if (n == 10) hp->pressKey(KeyReturn);
+        if (n == 11) hp->releaseKey(KeyReturn);
+    };
+    EXPECT_EQ(showModal(WaitForClick, 0, 0, 0), 1);
+    EXPECT_EQ(outlinesBeforeKey, 0);
+    std::vector<DrawCall> ring;
+    for (const DrawCall& d : hp->draws)
+        if (d.op == DrawOp::OutlineRect) ring.push_back(d);
+    ASSERT_FALSE(ring.empty());
+    // Round the second button's 100 x 50 image at (312 + 150, 234), outside it.
+    for (const DrawCall& d : ring) {
+        EXPECT_LT(d.x, 462);
+        EXPECT_LT(d.y, 234);
+        EXPECT_GT(d.x + d.w, 562);
+        EXPECT_GT(d.y + d.h, 284);
+        EXPECT_GT(d.x, 462 - 20) << "close round it, not round the first button";
+    }
+}
+
 } // namespace sw::test

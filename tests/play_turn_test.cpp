@@ -42,6 +42,41 @@ TEST_F(TurnTest, EachArrowMovesOneCellItsWay) {
     }
 }
 
+TEST_F(TurnTest, EveryAliasStepsLikeItsArrow) {
+    struct Case {
+        const char* set;
+        int up, left, right, down;
+    };
+    const Case cases[] = {
+        {"W A S D", KeyW, KeyA, KeyD, KeyS},
+        {"the number pad", KeyPad8, KeyPad4, KeyPad6, KeyPad2},
+        {"h j k l", KeyK, KeyH, KeyL, KeyJ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        struct Step {
+            int key, x, y;
+        };
+        for (const Step s : {Step{c.up, 4, 3}, Step{c.left, 3, 4}, Step{c.right, 5, 4}, Step{c.down, 4, 5}}) {
+            game.player->x = game.player->y = 4;
+            turn({s.key});
+            EXPECT_EQ(game.player->x, s.x) << s.key;
+            EXPECT_EQ(game.player->y, s.y) << s.key;
+        }
+    }
+}
+
+// Several releases in one poll: all Up keys first, then Left, Right, Down,
+// and each release is a step of its own.
+TEST_F(TurnTest, AliasesAndArrowsReleasedTogetherStepInDirectionOrder) {
+    game.hungerChance = 0;
+    game.player->x = game.player->y = 4;
+    turn({KeyJ, KeyD, KeyUp, KeyW});
+    EXPECT_EQ(game.steps, 4);
+    EXPECT_EQ(game.player->x, 5);
+    EXPECT_EQ(game.player->y, 3) << "two up, one right, one down";
+}
+
 TEST_F(TurnTest, BumpingRockDoesNothingAndCostsNothing) {
     floorGrid[4][3] = 0;
     buildBlockGrid();

@@ -192,6 +192,7 @@ protected:
     void TearDown() override {
         setEndProgramHook(nullptr);
         setLeaveGameHook(nullptr);
+        setKeyPollHook(nullptr);
         cwd.reset();
         HeadlessTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -612,6 +613,124 @@ TEST_F(SdlPlatformTest, TypedTextComesFromReleasesBetweenPolls) {
     EXPECT_FALSE(sdl->keyReleased(-3));
 }
 
+// A virtual pad, mapped the way SDL maps a virtual game controller:
+// button n is SDL_GameControllerButton n, axis n is SDL_GameControllerAxis n.
+class VirtualPad {
+public:
+    VirtualPad() {
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (index_ >= 0) stick_ = SDL_JoystickOpen(index_);
+    }
+    ~VirtualPad() { unplug(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    bool ok() const { return stick_ != nullptr; }
+    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(stick_, b, down ? 1 : 0); }
+    void axis(SDL_GameControllerAxis a, int value) {
+        SDL_JoystickSetVirtualAxis(stick_, a, static_cast<Sint16>(value));
+    }
+    void unplug() {
+        if (stick_) SDL_JoystickClose(stick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        stick_ = nullptr;
+        index_ = -1;
+    }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* stick_ = nullptr;
+};
+
+// A pad plays as keys: held while down, released once through the latch,
+// and never as the frame's window event.
+TEST_F(SdlPlatformTest, APadIsReadAsTheKeysItStandsFor) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
+    struct Case {
+        const char* name;
+        std::function<void(bool)> hold;
+        int key;
+    };
+    const Case cases[] = {
+        {"d-pad up", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, d); }, KeyUp},
+        {"d-pad left", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, d); }, KeyLeft},
+        {"A is Return", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_A, d); }, KeyReturn},
+        {"B is Escape", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_B, d); }, KeyEscape},
+        {"Y is Space", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_Y, d); }, KeySpace},
+        {"Back is Space", [&](bool d) { pad.button(SDL_CONTROLLER_BUTTON_BACK, d); }, KeySpace},
+        {"stick right", [&](bool d) { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, d ? 30000 : 0); }, KeyRight},
+        {"stick down", [&](bool d) { pad.axis(SDL_CONTROLLER_AXIS_LEFTY, d ? 30000 : 0); }, KeyDown},
+        {"stick up", [&](bool d) { pad.axis(SDL_CONTROLLER_AXIS_LEFTY, d ? -30000 : 0); }, KeyUp},
+    };
+    while (sdl->nextEvent(0) != WindowEvent::None) {}
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdl->pollKeyboard();
+        EXPECT_FALSE(sdl->keyReleased(c.key));
+        c.hold(true);
+        EXPECT_EQ(sdl->nextEvent(0), WindowEvent::None) << "a pad is no window event";
+        sdl->pollKeyboard();
+        EXPECT_TRUE(sdl->keyHeld(c.key));
+        EXPECT_FALSE(sdl->keyReleased(c.key));
+        c.hold(false);
+        sdl->pollKeyboard();
+        EXPECT_FALSE(sdl->keyHeld(c.key));
+        EXPECT_TRUE(sdl->keyReleased(c.key));
+        EXPECT_FALSE(sdl->keyReleased(c.key)) << "each release counts once";
+    }
+
+    // A stick only half-way over, or over mostly to one side, is one direction at most.
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 12000);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -9000);
+    sdl->pollKeyboard();
+    for (int key : {KeyUp, KeyLeft, KeyRight, KeyDown}) EXPECT_FALSE(sdl->keyHeld(key)) << key;
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -25000);
+    sdl->pollKeyboard();
+    EXPECT_TRUE(sdl->keyHeld(KeyRight));
+    EXPECT_FALSE(sdl->keyHeld(KeyUp));
+    EXPECT_FALSE(sdl->keyReleased(KeyRight));
+
+    // Pulled out while held: the key is up at the next poll.
+    pad.unplug();
+    sdl->pollKeyboard();
+    EXPECT_FALSE(sdl->keyHeld(KeyRight));
+    EXPECT_TRUE(sdl->keyReleased(KeyRight));
+
+    // Plugged in while the game runs.
+    VirtualPad late;
+    ASSERT_TRUE(late.ok());
+    late.button(SDL_CONTROLLER_BUTTON_A, true);
+    sdl->pollKeyboard();
+    EXPECT_TRUE(sdl->keyHeld(KeyReturn));
+    EXPECT_TRUE(sdl->padInUse());
+    late.button(SDL_CONTROLLER_BUTTON_A, false);
+
+    // The name entry's picker: A and B mean nothing, Start and Back stand in.
+    sdl->setPadPicker(true);
+    struct Picker {
+        SDL_GameControllerButton button;
+        int key; // held while the button is down, or -1 for none of them
+    };
+    for (const Picker c :
+         {Picker{SDL_CONTROLLER_BUTTON_A, -1}, Picker{SDL_CONTROLLER_BUTTON_B, -1},
+          Picker{SDL_CONTROLLER_BUTTON_START, KeyReturn}, Picker{SDL_CONTROLLER_BUTTON_BACK, KeyEscape}}) {
+        late.button(c.button, true);
+        sdl->pollKeyboard();
+        for (int key : {KeyReturn, KeyEscape, KeySpace})
+            EXPECT_EQ(sdl->keyHeld(key), key == c.key) << c.button << " " << key;
+        late.button(c.button, false);
+    }
+    sdl->setPadPicker(false);
+
+    // A key pressed: the keyboard is in use again.
+    SDL_Event key = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A);
+    SDL_PushEvent(&key);
+    sdl->pollKeyboard();
+    EXPECT_FALSE(sdl->padInUse());
+}
+
 TEST_F(SdlPlatformTest, MouseOutsideTheWindowIsMinusOne) {
     int x = 5, y = 5;
     sdl->mousePosition(x, y); // the offscreen window never has the pointer
@@ -722,6 +841,16 @@ TEST(SdlPlatformSound, VolumesAndChannelsOnTheDummyDevice) {
     sdl.play(a); // plain play is at the sound's own, full volume
     EXPECT_TRUE(sdl.channelPlaying(a));
     EXPECT_EQ(sdl.channelVolume(a), 128);
+
+    // Muted, every sound still loads, starts and answers as heard.
+    sdl.setMuted(true);
+    EXPECT_TRUE(sdl.isLoaded(a));
+    sdl.stop(a);
+    sdl.playLooped(a, 50);
+    EXPECT_TRUE(sdl.channelPlaying(a));
+    EXPECT_EQ(sdl.channelVolume(a), 64);
+    EXPECT_NE(sdl.loadSound(dir + "/b.wav"), 0);
+    sdl.setMuted(false);
 
     sdl.freeAllSounds();
     EXPECT_FALSE(sdl.isLoaded(a));

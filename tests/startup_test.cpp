@@ -4,6 +4,7 @@
 #include "platform/png_io.h"
 #include "levels/catalogue.h"
 #include "shell/assets.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,20 +41,40 @@ bool catchesSigterm(pid_t pid) {
 struct GameRun {
     bool exited = false;
     int code = -1;
-    std::string output;
+    std::string output; // stdout, and stderr unless kept apart
+    std::string errors;
 };
 
-GameRun runGame(const std::string& folder, const std::string& videoDriver, bool terminate) {
+struct RunOptions {
+    std::vector<std::string> args{};
+    int signal = SIGTERM;
+    bool asNobody = false; // root may write anywhere: a read-only folder needs another user
+    bool separateStderr = false;
+};
+
+GameRun runGame(const std::string& folder, const std::string& videoDriver, bool terminate, const RunOptions& o = {}) {
     std::string outputFile = scratchDir("startup_output") + "/output.txt";
+    std::string errorFile = scratchDir("startup_errors") + "/errors.txt";
+    if (o.asNobody) std::filesystem::permissions(scratchDir("startup_output"), std::filesystem::perms::all);
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(fd, 1);
-        dup2(fd, 2);
+        dup2(o.separateStderr ? open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666) : fd, 2);
+        if (o.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         if (chdir(folder.c_str()) != 0) _exit(126);
-        setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+        if (videoDriver.empty()) {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        } else {
+            setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+        }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(SW_GAME_BINARY, SW_GAME_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(SW_GAME_BINARY)};
+        for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SW_GAME_BINARY, argv.data());
         _exit(127);
     }
     GameRun run;
@@ -67,7 +89,7 @@ GameRun runGame(const std::string& folder, const std::string& videoDriver, bool 
         if (!signalled && catchesSigterm(pid)) {
             // Let it reach its frame loop before closing.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            kill(pid, SIGTERM);
+            kill(pid, o.signal);
             signalled = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -84,18 +106,27 @@ GameRun runGame(const std::string& folder, const std::string& videoDriver, bool 
     std::stringstream text;
     text << in.rdbuf();
     run.output += text.str();
+    if (o.separateStderr) {
+        std::ifstream err(errorFile);
+        std::stringstream errors;
+        errors << err.rdbuf();
+        run.errors = errors.str();
+    }
     return run;
 }
 
-TEST(GameBinary, EndsWithCodeZeroAndPrintsNothing) {
+// Nothing shows in the window; what is missing is said on stderr, once.
+TEST(GameBinary, EndsWithCodeZeroAndSaysOnlyWhatIsMissing) {
     struct Case {
         const char* name;
         const char* videoDriver;
         bool terminate;
+        const char* output;
     };
     const Case cases[] = {
-        {"window closed (SIGTERM arrives as a quit)", "offscreen", true},
-        {"no window can open: a failed start", "no-such-driver", false},
+        {"window closed (SIGTERM arrives as a quit)", "offscreen", true,
+         "saltwhistles: the sprites in GRAPHICS/ are missing\n"},
+        {"no window can open: a failed start", "no-such-driver", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +134,107 @@ TEST(GameBinary, EndsWithCodeZeroAndPrintsNothing) {
         GameRun run = runGame(folder, c.videoDriver, c.terminate);
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.output, c.output);
     }
+}
+
+TEST(CommandLine, TheLastWindowChoiceWinsAndTheFirstBadOptionIsNamed) {
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        int fullscreen;
+        std::string bad;
+    };
+    const Case cases[] = {
+        {{}, A::Play, -1, ""},
+        {{"--fullscreen"}, A::Play, 1, ""},
+        {{"--fullscreen", "--windowed"}, A::Play, 0, ""},
+        {{"--windowed", "--fullscreen"}, A::Play, 1, ""},
+        {{"--version", "--windowed"}, A::Version, 0, ""},
+        {{"-x", "--fullscreen", "--nope"}, A::Bad, 1, "-x"},
+        {{"fullscreen"}, A::Bad, -1, "fullscreen"},
+        {{"--nope", "--help"}, A::Help, -1, "--nope"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine got = parseCommandLine(c.args);
+        EXPECT_EQ(got.action, c.action) << testing::PrintToString(c.args);
+        EXPECT_EQ(got.fullscreenOverride, c.fullscreen) << testing::PrintToString(c.args);
+        if (c.action == A::Bad) {
+            EXPECT_EQ(got.bad, c.bad) << testing::PrintToString(c.args);
+        }
+    }
+}
+
+// Options are answered before anything opens a window, so no display is needed.
+TEST(GameBinary, AnswersItsOptionsWithoutADisplay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* outStarts; // what stdout begins with
+        const char* errors;
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, 0, "Usage: saltwhistles", ""},
+        {"help wins over a bad option", {"--bogus", "-h"}, 0, "Usage: saltwhistles", ""},
+        {"version", {"--version"}, 0, "saltwhistles 2.0\n", ""},
+        {"an unknown option",
+         {"--fullscreen", "--bogus"},
+         2,
+         "",
+         "saltwhistles: unknown option '--bogus' (try --help)\n"},
+        {"no display at all: a failed start",
+         {},
+         0,
+         "",
+         "saltwhistles: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratchDir("options_folder");
+        GameRun run = runGame(folder, "", false, {.args = c.args, .separateStderr = true});
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.output.rfind(c.outStarts, 0), 0u) << run.output;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing started, nothing written";
+    }
+}
+
+// A logout, Ctrl+C or a closed terminal is a click on the close box: the
+// records are written again and the program ends with 0.
+TEST(GameBinary, CloseSignalsSaveTheRecords) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string folder = scratchDir("signal_folder");
+        GameRun first = runGame(folder, "offscreen", true);
+        ASSERT_TRUE(first.exited);
+        const std::string records = folder + "/highscores.dat";
+        ASSERT_TRUE(std::filesystem::exists(records));
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        std::filesystem::last_write_time(records, old);
+        GameRun run = runGame(folder, "offscreen", true, {.signal = sig});
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_GT(std::filesystem::last_write_time(records), old) << "the records were saved on the way out";
+    }
+}
+
+TEST(GameBinary, SaysOnceWhyTheRecordsCannotBeWrittenAndPlaysOn) {
+    const std::string folder = scratchDir("read_only_folder");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    // Written at the first start and again on leaving: said once.
+    GameRun run = runGame(folder, "offscreen", true, {.asNobody = true, .separateStderr = true});
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.code, 0);
+    const std::string line = "saltwhistles: highscores.dat: cannot be saved: Permission denied\n";
+    const size_t at = run.errors.find(line);
+    EXPECT_NE(at, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(line, at + 1), std::string::npos) << "said once: " << run.errors;
 }
 
 class ScopedCwd {
