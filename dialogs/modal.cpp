@@ -180,13 +180,13 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
 
     if (clickedId >= 0) {
         p.play(sfx.grab);
-        int32_t t0 = p.clock() + 1;
+        const int32_t t0 = p.clock();
         do {
             renderFrame();
             drawBoxAndButtons(boxX, boxY, ring());
             if (p.nextEvent(16) == WindowEvent::CloseWindow) quitFromWait();
             p.flip();
-        } while (p.clock() - t0 <= holdMs);
+        } while (clockDiff(p.clock(), t0) <= holdMs + 1);
     }
 
     if (boxSprite) {

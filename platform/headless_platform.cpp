@@ -42,7 +42,7 @@ void HeadlessPlatform::flip() {
     d.op = DrawOp::Flip;
     draws.push_back(d);
     ++flips;
-    now_ += flipAdvanceMs;
+    advanceClock(flipAdvanceMs);
     if (onFlip) onFlip(flips);
 }
 
@@ -188,7 +188,8 @@ Font HeadlessPlatform::createFont(int points, bool bold) {
 
 void HeadlessPlatform::pollKeyboard() {
     down_ = pendingDown_;
-    text_ += pendingText_;
+    // As on the real keyboard: the text typed since the previous poll only.
+    text_ = std::move(pendingText_);
     pendingText_.clear();
 }
 
@@ -200,8 +201,9 @@ std::string HeadlessPlatform::typedText() {
 
 // An empty wait lasts its whole time-out on the clock, as a real one does.
 WindowEvent HeadlessPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     if (events_.empty()) {
-        if (waitMs > 0) now_ += waitMs;
+        if (waitMs > 0) advanceClock(waitMs);
         return WindowEvent::None;
     }
     WindowEvent e = events_.front();

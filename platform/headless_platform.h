@@ -57,7 +57,8 @@ public:
     void typeText(const std::string& utf8) { pendingText_ += utf8; }
     void pushEvent(WindowEvent e) { events_.push_back(e); }
     void setMouse(int x, int y) { mouseX_ = x, mouseY_ = y; }
-    void advanceClock(int ms) { now_ += ms; }
+    // Wraps past the int32 range as a real millisecond clock does.
+    void advanceClock(int ms) { now_ = static_cast<int32_t>(static_cast<uint32_t>(now_) + static_cast<uint32_t>(ms)); }
     void setClock(int32_t ms) { now_ = ms; }
     // Every flip advances the clock by this much (the frame's duration).
     int flipAdvanceMs = 16;
@@ -135,7 +136,7 @@ public:
     void freeAllSounds() override { soundFiles.clear(); }
 
     int32_t clock() override { return now_; }
-    void pause(int ms) override { now_ += ms; }
+    void pause(int ms) override { advanceClock(ms); }
 
     bool saveScreenPng(const std::string&) override { return false; }
     bool padInUse() override { return padUsed; }

@@ -94,6 +94,10 @@ public:
 
     // Window events and the mouse.
     virtual WindowEvent nextEvent(int waitMs) = 0;
+    // Hands back an event that was taken but could not be acted on (a close
+    // during a fight): the next nextEvent returns it at once. It is the
+    // game's own, so a recording does not list it a second time.
+    void keepEvent(WindowEvent e) { kept_ = e; }
     virtual void mousePosition(int& x, int& y) = 0; // -1 outside the client area
 
     // Sound. Volumes are 0..100; v means 20*log10(v/100) dB.
@@ -123,9 +127,25 @@ public:
     // Development aid: write the back buffer as a PNG.
     virtual bool saveScreenPng(const std::string& path) = 0;
 
+protected:
+    // The kept event, once; None when there is none. Every nextEvent starts here.
+    WindowEvent takeKeptEvent() {
+        const WindowEvent e = kept_;
+        kept_ = WindowEvent::None;
+        return e;
+    }
+
 private:
+    WindowEvent kept_ = WindowEvent::None;
     bool muted_ = false;
 };
+
+// later - earlier on the millisecond clock. Taken modulo 2^32, so a clock
+// that wraps (after ~24.9 days) or a replayed jump across the int32 range
+// still gives the small signed difference instead of an overflow.
+inline int32_t clockDiff(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
 
 // The platform the game runs on: whole run, set once at start (or by a test).
 Platform& platform();

@@ -36,8 +36,10 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 
 // A run-length list: "a*n" stands for n copies of a, so the busy clock reads
 // of a blocking fade take one token.
+// budget: answers the whole recording may still list; each one expanded
+// here is taken from it.
 template <typename T, typename Parse>
-bool runList(std::string_view s, std::vector<T>& out, Parse parse) {
+bool runList(std::string_view s, std::vector<T>& out, int64_t& budget, Parse parse) {
     if (s.empty()) return true;
     for (std::string_view item : split(s, ',')) {
         size_t star = item.find('*');
@@ -46,6 +48,11 @@ bool runList(std::string_view s, std::vector<T>& out, Parse parse) {
             if (!number(item.substr(star + 1), count) || count < 1 || count > 1000000) return false;
             item = item.substr(0, star);
         }
+        if (count > budget) {
+            budget = 0; // spent: the caller names the cause
+            return false;
+        }
+        budget -= count;
         T v{};
         if (!parse(item, v)) return false;
         out.insert(out.end(), static_cast<size_t>(count), v);
@@ -116,7 +123,7 @@ void skipSpaces(std::string_view s, size_t& at) {
     while (at < s.size() && s[at] == ' ') ++at;
 }
 
-bool parseFrame(std::string_view rest, RecordedFrame& f, std::string& why) {
+bool parseFrame(std::string_view rest, RecordedFrame& f, int64_t& budget, std::string& why) {
     size_t at = 0;
     for (;;) {
         skipSpaces(rest, at);
@@ -134,6 +141,11 @@ bool parseFrame(std::string_view rest, RecordedFrame& f, std::string& why) {
                 why = "a text that is not a closed quoted string";
                 return false;
             }
+            if (budget < 1) {
+                why = "more than " + std::to_string(maxListedAnswers) + " answers in all";
+                return false;
+            }
+            --budget;
             f.texts.push_back(t);
             continue;
         }
@@ -143,21 +155,26 @@ bool parseFrame(std::string_view rest, RecordedFrame& f, std::string& why) {
         bool ok = true;
         if (key == "keys") {
             std::vector<int> keys;
-            ok = runList(value, keys, [](std::string_view s, int& k) { return number(s, k) && k >= 0 && k < 256; });
+            ok = budget >= 1 && runList(value, keys, budget,
+                                        [](std::string_view s, int& k) { return number(s, k) && k >= 0 && k < 256; });
+            --budget; // the poll itself
             f.polls.push_back(keys);
         } else if (key == "mouse") {
             auto xy = split(value, ',');
             std::pair<int, int> m;
-            ok = xy.size() == 2 && number(xy[0], m.first) && number(xy[1], m.second);
+            ok = budget >= 1 && xy.size() == 2 && number(xy[0], m.first) && number(xy[1], m.second);
+            --budget;
             f.mice.push_back(m);
         } else if (key == "events") {
-            ok = runList(value, f.events, parseEvent);
+            ok = runList(value, f.events, budget, parseEvent);
         } else if (key == "clock") {
             for (std::string_view item : value.empty() ? std::vector<std::string_view>{} : split(value, ',')) {
                 size_t star = item.find('*');
                 int64_t count = 1;
                 int32_t t = 0;
-                if (star != std::string_view::npos && (!number(item.substr(star + 1), count) || count < 1)) ok = false;
+                if (star != std::string_view::npos &&
+                    (!number(item.substr(star + 1), count) || count < 1 || count > maxClockReadings))
+                    ok = false;
                 if (!number(item.substr(0, star), t)) ok = false;
                 if (!ok) break;
                 if (!f.clocks.empty() && f.clocks.back().first == t)
@@ -170,7 +187,8 @@ bool parseFrame(std::string_view rest, RecordedFrame& f, std::string& why) {
             return false;
         }
         if (!ok) {
-            why = "a bad value in '" + std::string(key) + "'";
+            why = budget <= 0 ? "more than " + std::to_string(maxListedAnswers) + " answers in all"
+                              : "a bad value in '" + std::string(key) + "'";
             return false;
         }
     }
@@ -267,6 +285,7 @@ bool parseRecording(std::istream& in, Recording& out, std::string& error) {
         return false;
     };
     bool seenSeed = false;
+    int64_t budget = maxListedAnswers;
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -283,9 +302,10 @@ bool parseRecording(std::istream& in, Recording& out, std::string& error) {
         std::string_view word = l.substr(0, sp);
         std::string_view rest = sp == std::string_view::npos ? std::string_view{} : l.substr(sp + 1);
         if (word == "frame") {
+            if (static_cast<int64_t>(out.frames.size()) >= maxReplayFrames) continue; // a replay ends before these
             RecordedFrame f;
             std::string why;
-            if (!parseFrame(rest, f, why)) return fail(why);
+            if (!parseFrame(rest, f, budget, why)) return fail(why.empty() ? "too many answers" : why);
             out.frames.push_back(std::move(f));
         } else if (word == "seed") {
             if (!number(rest, out.seed)) return fail("a bad seed");

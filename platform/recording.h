@@ -56,6 +56,18 @@ struct Recording {
 
 constexpr const char* recordingMagic = "saltwhistles-recording 1";
 
+// Bounds that keep a broken or hostile recording from taking the machine's
+// memory or time. A parse refuses more listed answers (keys, texts, mice and
+// events, runs expanded) than maxListedAnswers in all and keeps at most
+// maxReplayFrames frames; a replay ends as run out after maxReplayFrames
+// frames, or when the game reads the clock more than maxClockReadingsPerFrame
+// times in one frame or maxClockReadings times in all (a clock that stands
+// still in a loop waiting on it).
+constexpr int64_t maxListedAnswers = 16'000'000;
+constexpr int64_t maxReplayFrames = 1'000'000;
+constexpr int64_t maxClockReadingsPerFrame = 2'000'000;
+constexpr int64_t maxClockReadings = 200'000'000;
+
 // False with a message naming the line when the text is not a recording.
 bool parseRecording(std::istream& in, Recording& out, std::string& error);
 

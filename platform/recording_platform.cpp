@@ -2,9 +2,15 @@
 // game runs.
 #include "platform/recording_platform.h"
 
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 
 namespace sw {
 
@@ -15,14 +21,40 @@ uint64_t clockSeed() {
 RecordingPlatform::RecordingPlatform(Platform& inner, const std::string& path, uint64_t seed,
                                      const std::vector<std::string>& startFiles)
     : inner_(inner) {
-    out_ = std::fopen(path.c_str(), "wb");
-    if (!out_) return;
+    // The recording never takes the place of anything: not a file that is
+    // there (the records, a FIFO, a link), and not a start file the game is
+    // about to read and write.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    for (const std::string& name : startFiles) {
+        std::error_code nameEc;
+        if (target != fs::weakly_canonical(fs::absolute(name, nameEc), nameEc) || nameEc) continue;
+        error_ = path;
+        error_ += " is the game's own ";
+        error_ += name;
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error_ = path + (errno == EEXIST ? " is already there" : ": " + std::string(std::strerror(errno)));
+        return;
+    }
+    out_ = ::fdopen(fd, "wb");
+    if (!out_) {
+        ::close(fd);
+        error_ = "cannot write " + path;
+        return;
+    }
     Recording header;
     header.seed = seed;
     header.exact = true;
+    // Read as the game reads them: regular files only, never waiting on a
+    // FIFO, never without end.
     for (const std::string& name : startFiles) {
-        std::ifstream in(name, std::ios::binary);
-        if (in) header.files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (readRegularFile(name, bytes, maxStartFileBytes))
+            header.files[name] = std::string(bytes.begin(), bytes.end());
     }
     std::string text = headerText(header);
     std::fwrite(text.data(), 1, text.size(), out_);
@@ -107,6 +139,7 @@ std::string RecordingPlatform::typedText() {
 }
 
 WindowEvent RecordingPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     WindowEvent e = inner_.nextEvent(waitMs);
     frame_.events.push_back(e);
     return e;

@@ -24,6 +24,10 @@ public:
     RecordingPlatform& operator=(const RecordingPlatform&) = delete;
 
     bool ok() const { return out_ != nullptr; }
+    // Why nothing is recorded, when ok() is false.
+    const std::string& error() const { return error_; }
+    // Start files larger than this are left out of the recording.
+    static constexpr size_t maxStartFileBytes = 64u << 20;
     // Writes the frame in progress; the next answers start a new line.
     void finishFrame();
 
@@ -100,6 +104,7 @@ private:
 
     Platform& inner_;
     std::FILE* out_ = nullptr;
+    std::string error_;
     RecordedFrame frame_;
     bool soundStarted_ = false;
     std::map<Font, std::string> fontSpecs_;

@@ -114,6 +114,7 @@ std::string ReplayPlatform::typedText() {
 }
 
 WindowEvent ReplayPlatform::nextEvent(int) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     const RecordedFrame* f = frame();
     if (f && events_ < f->events.size()) return f->events[events_++];
     if (rec_.exact) diverged("the game took more window events than recorded");
@@ -133,6 +134,14 @@ void ReplayPlatform::mousePosition(int& x, int& y) {
 }
 
 int32_t ReplayPlatform::clock() {
+    // A loop that waits on a clock standing still would never end.
+    if (++clockReadsInFrame_ > maxClockReadingsPerFrame || ++clockReads_ > maxClockReadings)
+        throw ReplayEnded(ReplayEnded::RecordingRanOut,
+                          "the recording ran out: the game read the clock more than " +
+                              std::to_string(clockReadsInFrame_ > maxClockReadingsPerFrame ? maxClockReadingsPerFrame
+                                                                                           : maxClockReadings) +
+                              " times " + (clockReadsInFrame_ > maxClockReadingsPerFrame ? "in one frame" : "in all") +
+                              " after " + std::to_string(flips) + " frames");
     const RecordedFrame* f = frame();
     if (f && clockRun_ < f->clocks.size()) {
         lastClock_ = f->clocks[clockRun_].first;
@@ -161,7 +170,7 @@ void ReplayPlatform::flip() {
     if (onFrame) onFrame(flips, sum);
     ++frame_;
     polls_ = texts_ = mice_ = events_ = clockRun_ = 0;
-    clockUsed_ = 0;
+    clockUsed_ = clockReadsInFrame_ = 0;
     if (frame_ >= rec_.frames.size())
         throw ReplayEnded(ReplayEnded::RecordingRanOut,
                           "the recording ran out after " + std::to_string(flips) + " frames");

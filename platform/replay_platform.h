@@ -55,6 +55,7 @@ private:
     size_t frame_ = 0; // index of the frame being answered
     size_t polls_ = 0, texts_ = 0, mice_ = 0, events_ = 0, clockRun_ = 0;
     int64_t clockUsed_ = 0; // answers taken from the current clock run
+    int64_t clockReadsInFrame_ = 0, clockReads_ = 0;
     std::vector<int> held_;
     int mouseX_ = -1, mouseY_ = -1;
     int32_t lastClock_ = 0;

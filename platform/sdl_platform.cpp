@@ -331,6 +331,10 @@ void SdlPlatform::shutdown() {
     keys_.fill(0);
     latch_.reset();
     text_.clear();
+    released_.clear();
+    for (std::string& t : downText_) t.clear();
+    awaitingText_ = -1;
+    silent_.fill(false);
     if (backSurface_) SDL_FreeSurface(backSurface_);
     backSurface_ = nullptr;
     if (scaledSurface_) SDL_FreeSurface(scaledSurface_);
@@ -645,28 +649,31 @@ void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
 
 // ---------------------------------------------------------------- keyboard
 
+// Typed text comes from releases, once per key: a held key repeats nothing.
+// The text a key gave at its key-down (layout, shift, dead keys) is kept for
+// its release; a key that gave none is translated here. The window's own
+// keys (fullscreen, scale) type nothing.
 void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     if (e.type == SDL_TEXTINPUT) {
-        // A scale key's character is no part of a name.
-        if (dropText_ && (e.text.text[0] == dropText_ || e.text.text[0] == '+') && e.text.text[1] == 0) {
-            dropText_ = 0;
-            return;
-        }
-        dropText_ = 0;
-        // The number pad normally arrives as text too; only add its digit
-        // ourselves when the layout gave no text for it.
-        if (pendingKeypadDigit_ && e.text.text[0] == pendingKeypadDigit_ && e.text.text[1] == 0) {
-            pendingKeypadDigit_ = 0;
-        }
-        text_ += e.text.text;
+        if (awaitingText_ >= 0) downText_[static_cast<size_t>(awaitingText_)] = e.text.text;
+        awaitingText_ = -1; // an auto-repeat's text, or one no key-down asked for
         return;
     }
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
     if (e.type == SDL_KEYDOWN) padInUse_ = false; // the keyboard again
     const SDL_Scancode sc = e.key.keysym.scancode;
-    if (e.type == SDL_KEYUP && sc == SDL_SCANCODE_RETURN) returnHidden_ = false;
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    if (sc < 0 || sc >= static_cast<int>(downText_.size())) return;
+    const size_t at = static_cast<size_t>(sc);
+    std::string& kept = downText_[at];
+    if (e.type == SDL_KEYDOWN) {
+        if (e.key.repeat) {
+            awaitingText_ = -1;
+            return;
+        }
+        kept.clear();
+        awaitingText_ = sc;
+        silent_[at] = false;
         const Uint16 mod = e.key.keysym.mod;
         const SDL_Keycode sym = e.key.keysym.sym;
         if (sc == SDL_SCANCODE_F11) {
@@ -676,19 +683,32 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
             returnHidden_ = true;
             toggleFullscreen();
         } else if ((mod & KMOD_CTRL) && (sym == SDLK_PLUS || sym == SDLK_EQUALS || sym == SDLK_KP_PLUS)) {
-            dropText_ = sym == SDLK_KP_PLUS ? '+' : static_cast<char>(sym);
+            silent_[at] = true; // a scale key's character is no part of a name
             changeWindowScale(+1);
         } else if ((mod & KMOD_CTRL) && (sym == SDLK_MINUS || sym == SDLK_KP_MINUS)) {
-            dropText_ = '-';
+            silent_[at] = true;
             changeWindowScale(-1);
         }
+        return;
     }
-    if (pendingKeypadDigit_) {
-        text_ += pendingKeypadDigit_;
-        pendingKeypadDigit_ = 0;
-    }
-    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_NUM))
-        pendingKeypadDigit_ = keypadDigit(e.key.keysym.scancode);
+    if (sc == SDL_SCANCODE_RETURN) returnHidden_ = false;
+    if (awaitingText_ == sc) awaitingText_ = -1;
+    if (!silent_[at]) released_ += releaseText(sc, e.key.keysym.mod, kept);
+    silent_[at] = false;
+    kept.clear();
+}
+
+std::string SdlPlatform::releaseText(int scancode, int mod, const std::string& keptText) {
+    const SDL_Scancode sc = static_cast<SDL_Scancode>(scancode);
+    // The number pad gives digits whatever Num Lock says.
+    if (char d = keypadDigit(sc)) return std::string(1, d);
+    if (!keptText.empty()) return keptText;
+    const SDL_Keycode key = SDL_GetKeyFromScancode(sc);
+    const bool shift = (mod & KMOD_SHIFT) != 0, caps = (mod & KMOD_CAPS) != 0;
+    if (key >= 'a' && key <= 'z') return std::string(1, static_cast<char>(shift != caps ? key - 'a' + 'A' : key));
+    // Without the layout's text a shifted symbol is unknown: it types nothing.
+    if (key >= 0x20 && key < 0x7f && !shift) return std::string(1, static_cast<char>(key));
+    return {};
 }
 
 void SdlPlatform::takeKeyboardEvents() {
@@ -763,6 +783,10 @@ void SdlPlatform::mergePads() {
 
 void SdlPlatform::pollKeyboard() {
     takeKeyboardEvents();
+    // What was released since the previous poll; text nobody asked for by
+    // now (a Space on the ladder) never reaches a later name entry.
+    text_ = std::move(released_);
+    released_.clear();
     if (!videoStarted_) return;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -780,7 +804,6 @@ bool SdlPlatform::keyHeld(int scanCode) {
 bool SdlPlatform::keyReleased(int scanCode) { return latch_.released(scanCode, keyHeld(scanCode)); }
 
 std::string SdlPlatform::typedText() {
-    takeKeyboardEvents();
     std::string out;
     out.swap(text_);
     return out;
@@ -789,6 +812,7 @@ std::string SdlPlatform::typedText() {
 // ---------------------------------------------------------------- events
 
 WindowEvent SdlPlatform::nextEvent(int waitMs) {
+    if (const WindowEvent kept = takeKeptEvent(); kept != WindowEvent::None) return kept;
     if (!videoStarted_) {
         pause(waitMs);
         return WindowEvent::None;

@@ -191,6 +191,7 @@ private:
     void mergePads();
     void closePads();
     void absorbKeyboardEvent(const void* sdlEvent);
+    static std::string releaseText(int scancode, int mod, const std::string& keptText);
     WindowEvent translateEvent(const void* sdlEvent);
     const SoundData* soundData(Sound s) const;
     void startMusic(Sound s, int volume, int loops);
@@ -253,10 +254,13 @@ private:
 
     std::array<uint8_t, 512> keys_{}; // by SDL scancode, as of the last poll
     KeyLatch latch_;
-    std::string text_;
+    std::string text_;                        // released between the last two polls, until asked for
+    std::string released_;                    // since the last poll
+    std::array<std::string, 512> downText_{}; // by SDL scancode: the text its key-down gave
+    int awaitingText_ = -1;                   // the key-down whose text may follow
+    std::array<bool, 512> silent_{};          // by SDL scancode: a window key, whose release types nothing
+    bool returnHidden_ = false;               // the Return of an Alt+Return, until it is up
     char pendingKeypadDigit_ = 0;
-    bool returnHidden_ = false; // the Return of an Alt+Return, until it is up
-    char dropText_ = 0;         // the character a Ctrl+Plus or Ctrl+Minus would type
     bool padsStarted_ = false;
     std::vector<_SDL_GameController*> pads_;
     int padJoysticks_ = -1; // joysticks seen at the last look for pads

@@ -90,8 +90,9 @@ void addDrop(int32_t kind, int32_t x, int32_t y) {
     entities.push_back(e);
 }
 
-// Approach and brawl; returns the brawl's last draw.
-int32_t brawl(Entity& foe) {
+// Approach and brawl; returns the brawl's last draw. A close taken meanwhile
+// is noted, to be handed back once the fight is over.
+int32_t brawl(Entity& foe, bool& closed) {
     Platform& p = platform();
     p.playVoice(sfx.brawl, 45);
     markSeen();
@@ -103,7 +104,7 @@ int32_t brawl(Entity& foe) {
     int32_t r = 0;
     do {
         renderFrame();
-        p.nextEvent(16);
+        if (p.nextEvent(16) == WindowEvent::CloseWindow) closed = true;
         p.setRotation(gfx.fight, randRange(1, 360));
         const int32_t jy = rand(20) - 10;
         const int32_t jx = rand(20) - 10;
@@ -240,8 +241,12 @@ void bump(int32_t x, int32_t y) {
                 const int32_t ox = game.player->x, oy = game.player->y;
                 game.player->x = it->x;
                 game.player->y = it->y;
-                const int32_t r = brawl(*it);
-                if (resolveFight(it, r, ox, oy)) return;
+                bool closed = false;
+                const int32_t r = brawl(*it, closed);
+                const bool died = resolveFight(it, r, ox, oy);
+                // The fight counts in full; the close then ends the game as it would a frame later.
+                if (closed) platform().keepEvent(WindowEvent::CloseWindow);
+                if (died) return;
             }
         }
         if (last) break;

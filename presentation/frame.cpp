@@ -61,7 +61,7 @@ void renderFrame() {
     drawPanel();
     updateAnimations();
     game.frameFactor = game.frameMs / 1000.0;
-    game.frameMs = p.clock() - game.lastFrameTime;
+    game.frameMs = clockDiff(p.clock(), game.lastFrameTime);
     game.lastFrameTime = p.clock();
 }
 

@@ -15,13 +15,16 @@ namespace {
 
 const std::string& saveFileOfMode() { return saveFileNames[static_cast<size_t>(modeIndex(game.playMode))]; }
 
+// Without a sound device (or the music file) the fade still takes its time:
+// it absorbs the rest of the Escape press that ended the game, which would
+// otherwise be released at the mode choice and quit.
 void fadeOutMusic(int32_t fadeStart) {
     Platform& p = platform();
-    if (!p.isLoaded(game.currentMusic)) return;
+    const bool audible = p.isLoaded(game.currentMusic);
     do {
         p.pause(1); // a step of 25 ms needs no spinning core
-        p.setVolume(game.currentMusic, game.musicVolume);
-        if (p.clock() - fadeStart > 25) {
+        if (audible) p.setVolume(game.currentMusic, game.musicVolume);
+        if (clockDiff(p.clock(), fadeStart) > 25) {
             game.musicVolume -= 1;
             fadeStart = p.clock();
         }

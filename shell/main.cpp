@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
         recorder = std::make_unique<sw::RecordingPlatform>(
             *runtime, file, seed,
             std::vector<std::string>{"highscores.dat", sw::saveFileNames[0], sw::saveFileNames[1]});
-        if (recorder->ok()) sw::setPlatform(recorder.get());
+        if (recorder->ok())
+            sw::setPlatform(recorder.get());
+        else
+            std::fprintf(stderr, "saltwhistles: not recording: %s\n", recorder->error().c_str());
     }
     sw::runProgram();
 }

@@ -51,10 +51,13 @@ void drawDescriptions() {
 
 // Frame, title, icons and counts, composed on the back buffer under the box
 // and grabbed; black is left out when it is drawn over the box.
+// The frame reaches row 655 whatever the box's height: a short box (small
+// font metrics) must not cut off its bottom edge.
 void makeAchievementsOverlay(int w, int h) {
     Platform& p = platform();
+    const int rows = std::max(h + 300, 655);
     p.setTarget(0);
-    p.fillRect(0, 0, w, h + 300, black);
+    p.fillRect(0, 0, w, rows, black);
     for (int i = 0; i <= 5; ++i)
         p.outlineRect(30 + i, 380 + i, w - 60 - 2 * i, 275 - 2 * i, (i == 0 || i == 5) ? themeLight[2] : themeDark[2]);
     p.drawText(font35, 123, 393, "Lifetime Achievements", themeDark[2]);
@@ -70,10 +73,12 @@ void makeAchievementsOverlay(int w, int h) {
     for (const AchievementRow& row : achievementRows)
         p.drawKeyed(tileSprites[static_cast<size_t>(row.icon)], row.x, row.y);
     if (boxOverlay) p.freeSprite(boxOverlay);
-    boxOverlay = p.grabScreen(0, 0, w, h + 300);
+    boxOverlay = p.grabScreen(0, 0, w, rows);
 }
 
-int32_t chooseMode() {
+} // namespace
+
+void composeMenuBox() {
     Platform& p = platform();
     resetButtons(1);
     addButton(0, 40, 140);
@@ -85,6 +90,12 @@ int32_t chooseMode() {
     const int w = p.spriteWidth(boxSprite), h = p.spriteHeight(boxSprite);
     drawDescriptions();
     makeAchievementsOverlay(w, h);
+}
+
+namespace {
+
+int32_t chooseMode() {
+    composeMenuBox();
     // Only a click ends this wait; Escape and the close box end the program.
     return modeIndex(waitForClick(Quiet, 150));
 }

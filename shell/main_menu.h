@@ -2,4 +2,6 @@
 
 namespace sw {
 void mainMenu();
+// The mode choice's box, buttons and achievements overlay, ready for its wait.
+void composeMenuBox();
 } // namespace sw

@@ -186,6 +186,33 @@ TEST_F(EnterLevelTest, ArrivalLossesFollowTheDraws) {
         }
 }
 
+// Going down the tunnel draws twice, whatever is held and lost: the draw
+// after the arrival is the seed's third. Only cases that show no text, so
+// nothing but the arrival draws.
+TEST_F(EnterLevelTest, TheTunnelAlwaysDrawsTwice) {
+    struct Case {
+        int kind, sword, shield;
+    };
+    int checked = 0;
+    for (uint64_t seed = 1; seed <= 100; ++seed)
+        for (Case c : {Case{Cellar, 0, 0}, Case{Crypt, 0, 0}, Case{Cellar, 1, 0}, Case{Crypt, 0, 1}}) {
+            seedRandom(seed);
+            const int r1 = randRange(1, 100), r2 = randRange(1, 100), r3 = randRange(1, 100);
+            if ((c.sword && r1 >= 25) || (c.shield && r2 >= 25) || r2 == r3) continue;
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " kind " << c.kind << " sword " << c.sword);
+            makeLevel();
+            game.levelKind = c.kind;
+            game.hasSword = c.sword;
+            game.hasShield = c.shield;
+            seedRandom(seed);
+            enterLevel();
+            EXPECT_EQ(textsShown(), 0);
+            EXPECT_EQ(randRange(1, 100), r3);
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+}
+
 TEST_F(EnterLevelTest, NoLossWithoutEquipmentOnAnIslandOrOnAResumedLevel) {
     struct Case {
         int kind, sword, shield, playerMarked;

@@ -89,6 +89,29 @@ TEST_F(FrameTest, FrameTimingUsesThePreviousDurationThenMeasuresTheNewOne) {
     EXPECT_EQ(game.frameMs, 16);
 }
 
+// A clock that wraps past the int32 range (a real one after ~24.9 days, or a
+// replayed jump) still gives the short frame it was; the sanitizer build
+// aborts on the overflow a plain subtraction makes here.
+TEST_F(FrameTest, FrameTimeAcrossTheClockWrapIsTheShortDifference) {
+    struct Case {
+        int32_t before, now, frameMs;
+    };
+    const Case cases[] = {
+        {INT32_MAX, INT32_MIN, 1},
+        {INT32_MAX - 10, INT32_MIN + 5, 16},
+        {INT32_MIN, INT32_MAX, -1},
+        {-8, 8, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.now));
+        game.lastFrameTime = c.before;
+        hp->setClock(c.now);
+        renderFrame();
+        EXPECT_EQ(game.frameMs, c.frameMs);
+        EXPECT_EQ(game.lastFrameTime, c.now);
+    }
+}
+
 TEST_F(FrameTest, OneFrameOf400MsWigglesExactlyOnceAndDropsTheExcess) {
     game.frameFactor = 0.4;
     for (Entity* f : foes()) f->offsetX = f->offsetY = 0;

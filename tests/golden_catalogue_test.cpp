@@ -164,6 +164,8 @@ const FrameCase frameCases[] = {
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
+void expectSamePixels(const std::string& golden, const std::string& frame);
+
 class GoldenFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(GoldenFrames, TheFrameMatchesPixelForPixel) {
@@ -182,6 +184,43 @@ TEST_P(GoldenFrames, TheFrameMatchesPixelForPixel) {
         GTEST_SKIP() << "rewrote " << golden;
     }
 
+    expectSamePixels(golden, frame);
+}
+
+// The main menu's mode choice: box, buttons and the achievements overlay with
+// the whole of its frame, whose bottom edge the font's metrics once cut off.
+TEST(GoldenMenuFrame, TheMenuMatchesPixelForPixelAndShowsTheWholeFrame) {
+    const std::string frame = scratchDir("menu") + "/menu.png";
+    const std::string snap = "'" + snapshotTool + "' --menu '" + frame + "'";
+    ASSERT_EQ(runCommand(snap), 0) << snap;
+
+    // The frame's light green outer edge: its top and bottom rows are 274 apart.
+    const Image shot = decodePng(frame);
+    ASSERT_FALSE(shot.empty()) << frame;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        int green = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* px =
+                &shot.rgba[(static_cast<size_t>(y) * static_cast<size_t>(shot.width) + static_cast<size_t>(x)) * 4];
+            green += px[0] == 122 && px[1] == 255 && px[2] == 122;
+        }
+        if (green < 300) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    ASSERT_GE(top, 0) << "no frame drawn";
+    EXPECT_EQ(bottom - top, 274) << "the frame's edge rows are " << top << " and " << bottom;
+
+    const std::string golden = goldenPath("frames/menu.png");
+    if (updatingGolden()) {
+        std::filesystem::copy_file(frame, golden, std::filesystem::copy_options::overwrite_existing);
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    expectSamePixels(golden, frame);
+}
+
+void expectSamePixels(const std::string& golden, const std::string& frame) {
     const Image expected = decodePng(golden), actual = decodePng(frame);
     ASSERT_FALSE(expected.empty()) << "no golden frame " << golden
                                    << "; make it on purpose with ./test --update-golden";

@@ -689,5 +689,112 @@ TEST(SnapshotToolTest, ReadsAWriteProtectedLevelAndRefusesAFifoForItsOutput) {
     EXPECT_FALSE(decodePng(dir + "/shot2.png").empty());
 }
 
+// --- the developer tools' working folders -----------------------------------
+
+const std::string soakTool = std::string(SW_BINARY_DIR) + "/tools/soak/saltwhistles-soak";
+const std::string replayTool = std::string(SW_BINARY_DIR) + "/tools/replay/saltwhistles-replay";
+
+std::string textOf(const std::string& path) {
+    auto b = fileBytes(path);
+    return {b.begin(), b.end()};
+}
+
+void writeText(const std::string& path, const std::string& text) { spit(path, {text.begin(), text.end()}); }
+
+// The soak and the replay clear their folder before a run: only a new, an
+// empty or a folder of their own is used, never through a link.
+TEST(ToolFolderTest, SoakAndReplayClearOnlyAFolderOfTheirOwn) {
+    ASSERT_TRUE(fs::exists(soakTool) && fs::exists(replayTool));
+    const std::string dir = scratchDir("tool_folders");
+    const std::string rec = dir + "/empty.rec";
+    writeText(rec, "saltwhistles-recording 1\nseed 1\n");
+    struct Tool {
+        const char* name;
+        std::function<ToolRun(const std::string&)> run;
+    };
+    const Tool tools[] = {
+        {"soak",
+         [&](const std::string& at) {
+             return runTool(soakTool, {"--games", "1", "--seed", "1", "--frames", "20", "--dir", at}, dir);
+         }},
+        {"replay",
+         [&](const std::string& at) {
+             return runTool(replayTool, {rec, "--out", at, "--run", dir + "/run"}, dir);
+         }},
+    };
+    fs::create_directories(dir + "/run");
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.name);
+        const std::string base = dir + "/" + t.name;
+        // Someone's folder: refused, and all of it stays.
+        const std::string theirs = base + "-theirs";
+        fs::create_directories(theirs + "/sub");
+        writeText(theirs + "/notes.txt", "mine");
+        writeText(theirs + "/sub/deep.txt", "mine too");
+        ToolRun r = t.run(theirs);
+        EXPECT_EQ(r.exitCode, t.name == std::string("soak") ? 2 : 1) << r.err;
+        EXPECT_FALSE(r.err.empty()) << "a reason on stderr";
+        EXPECT_EQ(textOf(theirs + "/notes.txt"), "mine");
+        EXPECT_EQ(textOf(theirs + "/sub/deep.txt"), "mine too");
+        // A link to a folder: refused, the folder it points at untouched.
+        const std::string link = base + "-link";
+        ASSERT_EQ(::symlink(theirs.c_str(), link.c_str()), 0);
+        EXPECT_NE(t.run(link).exitCode, 0);
+        EXPECT_EQ(textOf(theirs + "/notes.txt"), "mine");
+        // A new folder is made and marked; a second run may clear it.
+        const std::string own = base + "-own";
+        r = t.run(own);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        writeText(own + "/left-over.txt", "x");
+        r = t.run(own);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(fs::exists(own + "/left-over.txt"));
+        // An empty folder is taken.
+        fs::create_directories(base + "-empty");
+        EXPECT_EQ(t.run(base + "-empty").exitCode, 0);
+    }
+}
+
+TEST(ToolFolderTest, ReplayNeverWritesIntoTheRunFolder) {
+    const std::string dir = scratchDir("replay_run_folder");
+    const std::string run = dir + "/run";
+    fs::create_directories(run + "/GRAPHICS");
+    fs::create_directories(run + "/SOUNDS");
+    writeText(run + "/GRAPHICS/player.png", "png");
+    writeText(run + "/Treamd.ttf", "font");
+    writeText(run + "/highscores.dat", "records");
+    auto runIntact = [&] {
+        return textOf(run + "/GRAPHICS/player.png") == "png" && textOf(run + "/Treamd.ttf") == "font" &&
+               textOf(run + "/highscores.dat") == "records";
+    };
+    // A recording that brings its own font file: written into the output
+    // folder, not through a link to the run folder's font.
+    const std::string rec = dir + "/font.rec";
+    writeText(rec, "saltwhistles-recording 1\nseed 1\nfile \"Treamd.ttf\" 41\n");
+    struct Case {
+        const char* what;
+        std::string out;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the run folder itself", run, false},
+        {"the run folder by another name", run + "/../run/", false},
+        {"a folder inside the run folder", run + "/GRAPHICS/out", false},
+        {"a folder holding the run folder", dir, false},
+        {"a folder of its own", dir + "/out", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolRun r = runTool(replayTool, {rec, "--out", c.out, "--run", run}, dir);
+        EXPECT_EQ(r.exitCode == 0, c.ok) << r.err;
+        EXPECT_TRUE(runIntact());
+        if (c.ok) {
+            EXPECT_EQ(textOf(c.out + "/Treamd.ttf"), "A");
+            EXPECT_FALSE(fs::is_symlink(c.out + "/Treamd.ttf"));
+            EXPECT_TRUE(fs::is_symlink(c.out + "/GRAPHICS"));
+        }
+    }
+}
+
 } // namespace
 } // namespace sw::test

@@ -437,6 +437,33 @@ TEST_F(LevelGenTest, KindSequenceSizesAndLevelParametersOverManyGames) {
     }
 }
 
+// A Crypt follows a Cellar when the draw is at most the mode's chance: the
+// seeds whose first draw is exactly 20 (Casual) and 35 (Survival), and one
+// above each.
+TEST_F(LevelGenTest, ACryptAtExactlyTheModesChance) {
+    struct Case {
+        int32_t mode;
+        uint64_t seed;
+        int32_t draw, kindBefore;
+        bool crypt;
+    };
+    const Case cases[] = {
+        {Casual, 119, 20, Cellar, true},
+        {Survival, 90, 35, Cellar, true},
+        {Casual, 90, 35, Cellar, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " seed " << c.seed);
+        seedRandom(c.seed);
+        ASSERT_EQ(randRange(1, 100), c.draw) << "the seed's first draw";
+        startNewGame(c.mode, c.kindBefore);
+        game.levelNumber = 3;
+        seedRandom(c.seed);
+        advanceLevel();
+        EXPECT_EQ(game.levelKind == Crypt, c.crypt) << "kind " << game.levelKind;
+    }
+}
+
 TEST_F(LevelGenTest, AdvanceLevelDrawsInItsOrder) {
     // The kind choice, then the growth of the new kind, then foodBias.
     for (int32_t previous : {Cellar, Crypt}) {

@@ -232,12 +232,13 @@ TEST_F(MainMenuTest, TheMenuBoxButtonsAndAchievements) {
     size_t from = 0, to = 0;
     for (size_t i = 0; i < hp->draws.size(); ++i) {
         const DrawCall& d = hp->draws[i];
-        if (d.op == DrawOp::FillRect && d.target == 0 && d.w == w && d.h == h + 300) from = i;
+        if (d.op == DrawOp::FillRect && d.target == 0 && d.w == w && d.h == std::max(h + 300, 655)) from = i;
         if (d.op == DrawOp::Grab && d.sprite == overlay) to = i;
     }
     ASSERT_LT(from, to);
     EXPECT_EQ(hp->draws[to].w, w);
-    EXPECT_EQ(hp->draws[to].h, h + 300);
+    // Tall enough for the frame's bottom edge (row 654), whatever the box's height.
+    EXPECT_EQ(hp->draws[to].h, std::max(h + 300, 655)) << "box height " << h;
     std::vector<DrawCall> outlines, texts, icons;
     for (size_t i = from + 1; i < to; ++i) {
         const DrawCall& d = hp->draws[i];

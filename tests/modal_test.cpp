@@ -194,6 +194,28 @@ TEST_F(ModalTest, KeyWaitCountsAReleaseOfAKeyAlreadyHeld) {
     }
 }
 
+// Return and Space released in the same frame: the wait ends on Return and
+// leaves Space's release, unasked, for the next wait, which ends at once.
+TEST_F(ModalTest, ReturnAndSpaceReleasedTogetherEndTwoWaits) {
+    hp->pressKey(KeyReturn);
+    hp->pressKey(KeySpace);
+    hp->pollKeyboard();
+    hp->flips = 0;
+    hp->onFlip = [&](int n) {
+        if (n == 3) hp->releaseKey(KeyReturn), hp->releaseKey(KeySpace);
+    };
+    EXPECT_EQ(showModal(WaitForKey, 0, 0, 0), -1);
+    EXPECT_EQ(hp->flips, 3);
+    // Should Space's release be lost, a Return tap after ten frames ends the wait.
+    hp->flips = 0;
+    hp->onFlip = [&](int n) {
+        if (n == 10) hp->pressKey(KeyReturn);
+        if (n == 11) hp->releaseKey(KeyReturn);
+    };
+    EXPECT_EQ(showModal(WaitForKey, 0, 0, 0), -1);
+    EXPECT_EQ(hp->flips, 1) << "the second wait ends on Space's release";
+}
+
 TEST_F(ModalTest, EscapeEndsOnlyAClickWait) {
     // In a key wait Escape is ignored; Return then ends it.
     hp->onFlip = [&](int n) {

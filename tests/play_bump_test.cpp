@@ -376,4 +376,35 @@ TEST_F(BumpTest, BrawlShowsTheCloudOverTheFoeForOverASecond) {
     EXPECT_EQ(game.foesBeaten, 1);
 }
 
+// A close-box click during the brawl's second of animation: the fight is
+// decided and counted in full, and the close is the next event any loop takes.
+TEST_F(BumpTest, ACloseDuringTheBrawlIsKeptForTheNextEventTake) {
+    game.hasShield = 1;
+    game.hasSword = 1;
+    game.luckReserve[Casual] = 50;
+    const int32_t tally = game.lifetimeTally[1];
+    foeRight();
+    hp->clearLogs();
+    bool sent = false;
+    hp->onFlip = [&](int) {
+        if (sent) return;
+        for (const DrawCall& d : hp->draws)
+            if (d.op == DrawOp::Keyed && d.sprite == gfx.fight) {
+                hp->pushEvent(WindowEvent::CloseWindow);
+                sent = true;
+                return;
+            }
+    };
+    bump(5, 4);
+    hp->onFlip = nullptr;
+    ASSERT_TRUE(sent) << "no brawl frame";
+    EXPECT_EQ(game.foesBeaten, 1);
+    EXPECT_EQ(game.lifetimeTally[1], tally + 1);
+    EXPECT_EQ(game.luckReserve[Casual], 49);
+    EXPECT_EQ(count(Foe), 0);
+    EXPECT_EQ(count(Splat), 2);
+    EXPECT_EQ(hp->nextEvent(16), WindowEvent::CloseWindow);
+    EXPECT_EQ(hp->nextEvent(16), WindowEvent::None) << "handed back once";
+}
+
 } // namespace sw::test

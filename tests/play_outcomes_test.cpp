@@ -120,6 +120,37 @@ TEST_F(OutcomesTest, GameOverAddsTheBonusShowsTheFinalScoreAndLeavesNoSave) {
     EXPECT_EQ(game.suspendOnLeave, 0);
 }
 
+// The sad loop starts, then the game view runs on for 3000 ms before the
+// box: measured in frames of a steady 17 ms (a 16 ms flip and the 1 ms event
+// wait), the wait ends in the first frame whose sum exceeds 3000.
+TEST_F(OutcomesTest, GameOverPausesThreeSecondsBetweenTheSadMusicAndTheBox) {
+    hp->flipAdvanceMs = 16;
+    game.frameMs = 17;
+    game.lastFrameTime = hp->clock() - game.frameMs;
+    int loopedAt = -1, rustleAt = -1;
+    hp->flips = 0;
+    hp->onFlip = [&](int f) {
+        for (const SoundCall& c : hp->sounds) {
+            if (loopedAt < 0 && c.op == SoundOp::Looped && c.sound == sfx.sadLoop) loopedAt = f;
+            if (loopedAt >= 0 && rustleAt < 0 && c.op == SoundOp::Voice && c.sound == sfx.rustle) rustleAt = f;
+        }
+        hp->sounds.clear();
+        if (f % 2)
+            hp->pressKey(KeyReturn);
+        else
+            hp->releaseKey(KeyReturn);
+    };
+    loadTextBlock(TextBlock::diedText);
+    gameOver();
+    ASSERT_GT(loopedAt, 0);
+    ASSERT_GT(rustleAt, loopedAt);
+    // The loop starts after the last frame of the 1000 ms wait; the box's rustle
+    // is heard before the first frame of its own wait.
+    const int pauseFrames = rustleAt - loopedAt;
+    EXPECT_GT(pauseFrames * 17, 3000);
+    EXPECT_LE((pauseFrames - 1) * 17, 3000);
+}
+
 TEST_F(OutcomesTest, NumberLinesAreCentredUnderTheTitle) {
     struct Case {
         const char* title;

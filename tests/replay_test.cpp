@@ -4,13 +4,19 @@
 #include "platform/recording.h"
 #include "platform/recording_platform.h"
 #include "platform/replay_platform.h"
+#include "records/suspend.h"
+#include "levels/world_model.h"
+#include "shell/reset.h"
 #include "shell/startup.h"
 #include "tests/test_support.h"
 #include "tools/replay/replay.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -100,9 +106,15 @@ TEST(RecordingText, AScriptTakesCommentsBlankLinesAndDefaults) {
     EXPECT_EQ(r.frames[1], RecordedFrame{});
 }
 
+std::string runs(const std::string& item, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? "," : "") + item;
+    return s;
+}
+
 TEST(RecordingText, RejectsWhatIsNotARecordingAndNamesTheLine) {
     const struct {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
         {"", "line 0: empty"},
@@ -119,16 +131,103 @@ TEST(RecordingText, RejectsWhatIsNotARecordingAndNamesTheLine) {
         {"saltwhistles-recording 1\nseed 1\nfile \"a\" 0g\n", "a bad hex digit"},
         // A replay writes these files into its own folder, never elsewhere.
         {"saltwhistles-recording 1\nseed 1\nfile \"../x\" 00\n", "not a plain name"},
-        {"saltwhistles-recording 1\nseed 1\nfile \"..\" 00\n", "not a plain name"},
+        {"saltwhistles-recording 1\nseed 1\nfile \"..\" 00\n",
+         "not a plain name"}, // A few hundred bytes must not ask for gigabytes: runs count against one budget.
+        {"saltwhistles-recording 1\nseed 1\nframe events=" + runs("none*1000000", 17) + "\n", "answers in all"},
+        {"saltwhistles-recording 1\nseed 1\nframe keys=" + runs("1*1000000", 10) +
+             "\nframe keys=" + runs("2*1000000", 7) + "\n",
+         "line 4: more than"},
+        {"saltwhistles-recording 1\nseed 1\nframe clock=5*9000000000000000000\n", "a bad value in 'clock'"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         std::istringstream in(c.text);
         Recording r;
         std::string error;
         EXPECT_FALSE(parseRecording(in, r, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// A clock that stands still while the game waits on it (the music fade of a
+// game left with its clock stopped) ends the replay as run out, after a
+// bounded number of readings, instead of spinning and logging forever.
+TEST(ReplayBounds, AClockStandingStillDuringTheFadeEndsTheReplayAsRunOut) {
+    const std::string cwd = scratchDir("fade");
+    const fs::path home = fs::current_path();
+    fs::current_path(cwd);
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "script");
+        Recording rec;
+        rec.exact = exact;
+        RecordedFrame f;
+        f.clocks = {{1000, maxClockReadings}};
+        rec.frames = {f, f};
+        ReplayPlatform rp(rec);
+        setPlatform(&rp);
+        resetAllGlobals();
+        rp.startSound();
+        game.currentMusic = rp.loadSound("SOUNDS/ahoiLoop.wav");
+        game.musicVolume = 33;
+        game.quitRequested = 0;
+        game.suspendOnLeave = 0;
+        try {
+            leaveGame();
+            ADD_FAILURE() << "the fade ended on a standing clock";
+        } catch (const ReplayEnded& e) {
+            EXPECT_EQ(e.why, ReplayEnded::RecordingRanOut) << e.what();
+            EXPECT_NE(std::string(e.what()).find("in one frame"), std::string::npos) << e.what();
+        }
+        EXPECT_LE(static_cast<int64_t>(rp.sounds.size()), maxClockReadingsPerFrame) << "the log stays bounded";
+        setPlatform(nullptr);
+    }
+    fs::current_path(home);
+}
+
+// SALTWHISTLES_RECORD's file: the recorder never replaces or opens into
+// anything that is there, and reads the start files without waiting on a
+// FIFO or reading a device without end.
+TEST(RecorderFile, RefusesWhatIsThereAndReadsStartFilesSafely) {
+    const std::string dir = scratchDir("recorder");
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    const std::vector<std::string> starts{"highscores.dat", "casualSaveGame.sav", "survivalSaveGame.sav"};
+    std::ofstream("highscores.dat") << "records";
+    std::ofstream("other.rec") << "someone's";
+    ASSERT_EQ(::mkfifo("fifo.rec", 0644), 0);
+    ASSERT_EQ(::symlink("other.rec", "link.rec"), 0);
+    HeadlessPlatform hp;
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"highscores.dat", "game's own"}, {"./casualSaveGame.sav", "game's own"}, {"other.rec", "already there"},
+        {"fifo.rec", "already there"},    {"link.rec", "already there"},          {"no/such/folder.rec", "No such"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.path);
+        RecordingPlatform rec(hp, c.path, 1, starts);
+        EXPECT_FALSE(rec.ok());
+        EXPECT_NE(rec.error().find(c.why), std::string::npos) << rec.error();
+    }
+    EXPECT_EQ(slurp("highscores.dat"), "records");
+    EXPECT_EQ(slurp("other.rec"), "someone's");
+    EXPECT_FALSE(fs::exists("casualSaveGame.sav"));
+
+    // A FIFO and a link to a device among the start files: skipped at once.
+    ASSERT_EQ(::mkfifo("casualSaveGame.sav", 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "survivalSaveGame.sav"), 0);
+    {
+        RecordingPlatform rec(hp, "run.rec", 7, starts);
+        EXPECT_TRUE(rec.ok()) << rec.error();
+    }
+    std::istringstream in(slurp("run.rec"));
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(parseRecording(in, r, error)) << error;
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"highscores.dat", "records"}}));
+    fs::current_path(home);
 }
 
 class ReplayTest : public ::testing::Test {
@@ -199,7 +298,6 @@ TEST_F(ReplayTest, ARecordedRunReplaysToTheSameFramesAndFiles) {
     EXPECT_NE(text.find("keys=200 "), std::string::npos) << "a held key is in the polls";
 
     std::string out = scratchDir("replayed");
-    std::ofstream(out + "/casualSaveGame.sav") << "stale"; // not in the recorded folder: removed
     ReplayResult result = replayText(text, out);
     EXPECT_EQ(result.why, ReplayEnded::ProgramEnded) << result.message;
     EXPECT_EQ(result.checksums, recordedSums);
@@ -208,8 +306,11 @@ TEST_F(ReplayTest, ARecordedRunReplaysToTheSameFramesAndFiles) {
     // The frames differ from one another: the notice, its pressed button, the black menu.
     EXPECT_GT(std::set<uint64_t>(result.checksums.begin(), result.checksums.end()).size(), 2u);
 
-    // A second replay in the same process gives the same again.
+    // A second replay in the same process and folder gives the same again; a
+    // file not in the recorded folder is cleared from the replay's own folder.
+    std::ofstream(out + "/casualSaveGame.sav") << "stale";
     EXPECT_EQ(replayText(text, out).checksums, recordedSums);
+    EXPECT_FALSE(fs::exists(out + "/casualSaveGame.sav"));
 }
 
 TEST_F(ReplayTest, AChangedRecordingIsCaughtAsADivergence) {
@@ -244,6 +345,17 @@ TEST_F(ReplayTest, AChangedRecordingIsCaughtAsADivergence) {
         EXPECT_EQ(r.why, c.why) << r.message;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
     }
+}
+
+// A recorded clock that jumps across the int32 range, back and forth: frame
+// times, waits and the hold are differences taken modulo 2^32, so the replay
+// runs to its end (the sanitizer build aborted on the overflow).
+TEST_F(ReplayTest, AClockJumpingAcrossTheInt32RangeReplaysToItsEnd) {
+    std::string text = "saltwhistles-recording 1\nseed 5\n";
+    for (int i = 0; i < 40; ++i) text += i % 2 ? "frame clock=2147483647*3\n" : "frame clock=-2147483648*3\n";
+    ReplayResult r = replayText(text, scratchDir("wrap"));
+    EXPECT_EQ(r.why, ReplayEnded::RecordingRanOut) << r.message;
+    EXPECT_EQ(r.frames, 40);
 }
 
 // Hand-written scripts need no clock and no answers for frames they do not care about.

@@ -98,11 +98,17 @@ TEST_F(Screens, TheCommandLineOverridesTheSettingsForTheRun) {
 
 TEST_F(Screens, ScaleKeysTypeNothing) {
     auto sdl = open();
+    // Typed text comes from releases, taken at the next keyboard poll.
     push({SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LCTRL});
     pushText("=");
+    push({SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LCTRL}, false);
     push({SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LCTRL});
     pushText("-");
+    push({SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LCTRL}, false);
+    push({SDL_SCANCODE_A, SDLK_a, 0});
     pushText("a");
+    push({SDL_SCANCODE_A, SDLK_a, 0}, false);
+    sdl->pollKeyboard();
     EXPECT_EQ(sdl->typedText(), "a");
     EXPECT_EQ(sdl->windowScale(), 1) << "the offscreen display has room for 1 x only";
 }

@@ -531,44 +531,83 @@ TEST_F(SdlPlatformTest, WindowEventsAreClassified) {
     }
 }
 
-TEST_F(SdlPlatformTest, KeyboardEventsFeedTypedTextNotTheFrameEvent) {
+// Typed text is the keys released between the previous poll and the last
+// one, each once, as its key-down's text or else translated by layout and
+// shift state; the number pad gives digits with or without Num Lock.
+TEST_F(SdlPlatformTest, TypedTextComesFromReleasesBetweenPolls) {
+    const Uint16 shift = KMOD_LSHIFT, caps = KMOD_CAPS, num = KMOD_NUM;
+    auto repeat = [](SDL_Scancode sc) {
+        SDL_Event e = keyEvent(SDL_KEYDOWN, sc);
+        e.key.repeat = 1;
+        return e;
+    };
+    std::vector<SDL_Event> heldLong{keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), textEvent("a")};
+    for (int i = 0; i < 20; ++i) heldLong.push_back(repeat(SDL_SCANCODE_A)), heldLong.push_back(textEvent("a"));
+    heldLong.push_back(keyEvent(SDL_KEYUP, SDL_SCANCODE_A));
+    heldLong.push_back(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_B));
+    heldLong.push_back(textEvent("b"));
+    heldLong.push_back(keyEvent(SDL_KEYUP, SDL_SCANCODE_B));
+
     struct Case {
         const char* name;
         std::vector<SDL_Event> events;
         std::string typed;
     };
     const Case cases[] = {
-        {"letters as the layout gives them",
-         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), textEvent("A"), keyEvent(SDL_KEYUP, SDL_SCANCODE_A), textEvent("ö")},
-         "Aö"},
-        {"number pad with its own text",
-         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, KMOD_NUM), textEvent("5"), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_5)},
+        {"a held key with its repeats, then a tap", heldLong, "ab"},
+        {"a key still down types nothing yet", {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_C), textEvent("c")}, ""},
+        {"... and its release types it", {keyEvent(SDL_KEYUP, SDL_SCANCODE_C)}, "c"},
+        {"the key-down's text, as the layout gave it",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON), textEvent("\xc3\xb6"),
+          keyEvent(SDL_KEYUP, SDL_SCANCODE_SEMICOLON)},
+         "\xc3\xb6"},
+        {"text no key-down asked for is not typed", {textEvent("z")}, ""},
+        {"without text: letters by shift and Caps Lock",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q), keyEvent(SDL_KEYUP, SDL_SCANCODE_Q, shift),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W), keyEvent(SDL_KEYUP, SDL_SCANCODE_W, caps),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_E), keyEvent(SDL_KEYUP, SDL_SCANCODE_E, shift | caps),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_R), keyEvent(SDL_KEYUP, SDL_SCANCODE_R),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_2), keyEvent(SDL_KEYUP, SDL_SCANCODE_2)},
+         "QWer2"},
+        {"number pad with Num Lock and its text, once",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, num), textEvent("5"), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_5, num)},
          "5"},
-        {"number pad without text",
-         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7, KMOD_NUM), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_7),
-          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_0, KMOD_NUM), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_0)},
-         "70"},
         {"number pad without Num Lock",
-         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_7)},
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_7),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_0), keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_0)},
+         "70"},
+        {"keys that type nothing",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN), keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), keyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), keyEvent(SDL_KEYUP, SDL_SCANCODE_BACKSPACE),
+          keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), keyEvent(SDL_KEYUP, SDL_SCANCODE_LSHIFT, shift)},
          ""},
     };
     while (sdl->nextEvent(0) != WindowEvent::None) {}
+    sdl->pollKeyboard();
     sdl->typedText();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (SDL_Event e : c.events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+        // Keys taken with a frame's event count at the next poll; they are
+        // never the frame's event themselves.
         SDL_Event click = mouseUp(SDL_BUTTON_LEFT);
         SDL_PushEvent(&click);
         EXPECT_EQ(sdl->nextEvent(16), WindowEvent::LeftButtonReleased);
+        EXPECT_EQ(sdl->typedText(), "") << "before the poll";
+        sdl->pollKeyboard();
         EXPECT_EQ(sdl->typedText(), c.typed);
-        EXPECT_EQ(sdl->typedText(), "");
+        EXPECT_EQ(sdl->typedText(), "") << "each release once";
     }
-    // Polling the keyboard takes pending text too, without a window event.
-    SDL_Event t = textEvent("x");
-    SDL_PushEvent(&t);
+
+    // A release nobody asked for before the next poll is gone: a Space
+    // released on the ladder never starts a name.
+    SDL_Event space[] = {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), textEvent(" "),
+                         keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE)};
+    for (SDL_Event e : space) SDL_PushEvent(&e);
     sdl->pollKeyboard();
-    EXPECT_EQ(sdl->nextEvent(0), WindowEvent::None);
-    EXPECT_EQ(sdl->typedText(), "x");
+    sdl->pollKeyboard();
+    EXPECT_EQ(sdl->typedText(), "");
     EXPECT_FALSE(sdl->keyHeld(KeyEscape));
     EXPECT_FALSE(sdl->keyHeld(999));
     EXPECT_FALSE(sdl->keyReleased(-3));

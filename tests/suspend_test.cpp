@@ -180,13 +180,17 @@ TEST_F(SuspendTest, EveryWayOutSavesTheRecordsAndFadesTheMusic) {
         const char* what;
         int32_t suspend, quit;
         bool music;
+        int32_t volume;
         bool saved, ends;
     };
+    // Without a loaded music the fade still takes its time, so a machine
+    // without sound leaves as one with sound does; from volume 0 that is one pass.
     const Case cases[] = {
-        {"Escape", 1, 0, true, true, false},
-        {"game over", 0, 0, true, false, false},
-        {"window closed", 0, 1, true, false, true},
-        {"window closed before any music", 0, 1, false, false, true},
+        {"Escape", 1, 0, true, 33, true, false},
+        {"Escape without a sound device", 1, 0, false, 33, true, false},
+        {"game over", 0, 0, true, 75, false, false},
+        {"window closed", 0, 1, true, 33, false, true},
+        {"window closed before any music", 0, 1, false, 0, false, true},
     };
     int tally = 100;
     for (const Case& c : cases) {
@@ -196,7 +200,7 @@ TEST_F(SuspendTest, EveryWayOutSavesTheRecordsAndFadesTheMusic) {
         makeLevel();
         hp->startSound();
         game.currentMusic = c.music ? hp->loadSound("SOUNDS/ahoiLoop.wav") : 0;
-        game.musicVolume = 33;
+        game.musicVolume = c.volume;
         game.suspendOnLeave = c.suspend;
         game.quitRequested = c.quit;
         game.lifetimeTally[0] = ++tally;
@@ -220,16 +224,19 @@ TEST_F(SuspendTest, EveryWayOutSavesTheRecordsAndFadesTheMusic) {
         }
         if (c.music) {
             ASSERT_FALSE(volumes.empty());
-            EXPECT_EQ(volumes.front(), 33);
+            EXPECT_EQ(volumes.front(), c.volume);
             EXPECT_EQ(volumes.back(), 1);
             EXPECT_TRUE(std::is_sorted(volumes.rbegin(), volumes.rend()));
-            EXPECT_EQ(game.musicVolume, 0);
-            const int32_t took = hp->clock() - start;
-            EXPECT_GT(took, 33 * 25);
-            EXPECT_LT(took, 33 * 28);
         } else {
             EXPECT_TRUE(volumes.empty());
-            EXPECT_EQ(hp->clock(), start);
+        }
+        EXPECT_EQ(game.musicVolume, 0);
+        const int32_t took = hp->clock() - start;
+        if (c.volume > 0) {
+            EXPECT_GT(took, c.volume * 25);
+            EXPECT_LT(took, c.volume * 28);
+        } else {
+            EXPECT_LE(took, 1) << "one pass";
         }
         EXPECT_EQ(stopped, c.music && !c.ends) << "stopped when going back to the menu";
         if (c.ends) {

@@ -19,11 +19,12 @@ struct ReplayResult {
     std::vector<uint64_t> checksums; // one per presented frame
 };
 
-// Makes outDir (emptied of the game's own files) with links to the run
-// folder's GRAPHICS, SOUNDS and Treamd.ttf, writes the recording's start
-// files into it, runs the program there until the replay ends, and comes back
-// to the working folder it was called from. False only when the folder
-// cannot be made; the reason is in error.
+// Makes outDir (new, empty, or one a replay made, then emptied; never the run
+// folder or one around or inside it) with links to the run folder's
+// GRAPHICS, SOUNDS and Treamd.ttf, writes the recording's start files into
+// it, runs the program there until the replay ends, and comes back to the
+// working folder it was called from. False when the folder cannot be used;
+// the reason is in error.
 bool replay(const Recording& recording, const std::string& outDir, const std::string& runDir, ReplayResult& result,
             std::string& error);
 

@@ -5,14 +5,15 @@
 // random points and on the buttons of the last frame, and the close box —
 // and checks the game's state after every frame. A run that has not ended
 // after F frames (default 4000) gets the close box; one that still goes on is
-// a fault. Prints one summary line (runs, those reaching a level, frames,
-// levels, turns, records writes checked, faults); exit code 1 on any fault.
+// a fault. DIR (default ./soak-run) must be new, empty, or one the soak made. Prints one summary line (runs, those
+// reaching a level, frames, levels, turns, records writes checked, faults); exit code 1 on any fault.
 #include "levels/world_model.h"
 #include "platform/headless_platform.h"
 #include "platform/random.h"
 #include "records/ladder.h"
 #include "shell/startup.h"
 #include "tests/support/run_folder.h"
+#include "tools/owned_folder.h"
 #include "tools/soak/invariants.h"
 
 #include <charconv>
@@ -182,9 +183,10 @@ int main(int argc, char** argv) {
     if (games < 0 || seed < 0) return usage("--games and --seed are needed");
 
     // The game's working folder: the assets linked in, its own files fresh.
+    // Only a folder the soak made (or an empty one) is cleared.
+    std::string why;
+    if (!tools::prepareOwnedFolder(dir, ".saltwhistles-soak", why)) return usage(why);
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
     sw::support::linkRunAssets(runDir, dir);
     fs::current_path(dir, ec);
     if (ec) return usage("cannot work in " + dir);
