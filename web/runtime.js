@@ -30,6 +30,8 @@ Module.sw = (function () {
         dataFolder: '', dirty: false,
         pageHideHook: 0,
         state: '',
+        // Milliseconds each frame kept the page busy (game, drawing, present), its waits left out.
+        busy: [], frameStart: 0, waited: 0,
     };
 
     function queue(ev) {
@@ -117,19 +119,33 @@ Module.sw = (function () {
     };
 
     sw.nextFrame = function () {
-        return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        if (sw.frameStart) {
+            sw.busy.push(performance.now() - sw.frameStart - sw.waited);
+            if (sw.busy.length > 600) sw.busy.shift();
+        }
+        return new Promise((resolve) => requestAnimationFrame(() => {
+            sw.frameStart = performance.now();
+            sw.waited = 0;
+            resolve();
+        }));
     };
 
     sw.sleep = function (ms) {
-        return new Promise((resolve) => setTimeout(resolve, ms));
+        const start = performance.now();
+        return new Promise((resolve) => setTimeout(() => {
+            sw.waited += performance.now() - start;
+            resolve();
+        }, ms));
     };
 
     sw.waitEvent = function (ms) {
         if (sw.events.length) return Promise.resolve(sw.events.shift());
+        const start = performance.now();
         return new Promise((resolve) => {
             const done = () => {
                 clearTimeout(timer);
                 sw.wake = null;
+                sw.waited += performance.now() - start;
                 resolve(sw.events.length ? sw.events.shift() : 0);
             };
             const timer = setTimeout(done, ms);
@@ -252,10 +268,20 @@ Module.sw = (function () {
         const ok = await sync(true);
         sw.dataFolder = folder;
         const mine = (path) => path && path.startsWith(folder + '/');
-        const d = FS.trackingDelegate;
-        d.onWriteToFile = (path) => { if (mine(path)) sw.dirty = true; };
-        d.onDeletePath = (path) => { if (mine(path)) sw.dirty = true; };
-        d.onMovePath = (from, to) => { if (mine(from) || mine(to)) sw.dirty = true; };
+        // Every change of a file in the folder marks it for the next flush.
+        const watch = (name, paths) => {
+            const original = FS[name];
+            FS[name] = function (...args) {
+                const result = original.apply(this, args);
+                if (paths(args).some((p) => mine(typeof p === 'string' ? PATH_FS.resolve(p) : p))) sw.dirty = true;
+                return result;
+            };
+        };
+        watch('write', (a) => [a[0] && a[0].path]);
+        watch('truncate', (a) => [a[0]]);
+        watch('ftruncate', (a) => [FS.getStream(a[0]) && FS.getStream(a[0]).path]);
+        watch('unlink', (a) => [a[0]]);
+        watch('rename', (a) => [a[0], a[1]]);
         return ok;
     };
 
