@@ -54,7 +54,6 @@ EM_ASYNC_JS(int, swJsMount, (const char* folder), {
     return await Module.sw.mountData(UTF8ToString(folder)) ? 1 : 0;
 });
 EM_ASYNC_JS(void, swJsFlush, (int always), { await Module.sw.flushData(always != 0); });
-EM_JS(void, swJsSetPageHide, (intptr_t hook), { Module.sw.pageHideHook = hook; });
 EM_JS(void, swJsReport, (const char* state), { Module.sw.report(UTF8ToString(state)); });
 EM_JS(void, swJsPlayAgain, (), { Module.sw.showPlayAgain(); });
 // clang-format on
@@ -120,6 +119,7 @@ void WebPlatform::flip() {
         for (uint32_t p : back_.px) *out++ = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
         swJsPresent(rgba_.data(), back_.width, back_.height);
         lastPresentMs_ = emscripten_get_now() - start;
+        ++framesShown_;
     }
     swJsFlush(0); // files written during the frame reach the browser's store first
     swJsNextFrame();
@@ -338,8 +338,6 @@ void WebPlatform::pause(int ms) {
 bool webMountDataFolder(const std::string& folder) { return swJsMount(folder.c_str()) != 0; }
 
 void webFlushDataFolder() { swJsFlush(1); }
-
-void webSetPageHideHook(void (*hook)()) { swJsSetPageHide(reinterpret_cast<intptr_t>(hook)); }
 
 void webReportState(const std::string& state) { swJsReport(state.c_str()); }
 

@@ -87,6 +87,8 @@ public:
     // Milliseconds the last flip spent rasterising nothing but putting the
     // frame on the canvas, for the page's own figures.
     double lastPresentMs() const { return lastPresentMs_; }
+    // Frames put on the canvas so far.
+    int64_t framesShown() const { return framesShown_; }
 
 private:
     struct SpriteData {
@@ -127,6 +129,7 @@ private:
     pixels::Buffer back_;
     std::vector<uint8_t> rgba_; // the frame as the canvas takes it
     double lastPresentMs_ = 0;
+    int64_t framesShown_ = 0;
 
     std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
     Sprite target_ = 0;
@@ -159,9 +162,9 @@ std::unique_ptr<WebPlatform> makeWebPlatform(const WebOptions& options = {});
 bool webMountDataFolder(const std::string& folder);
 // Writes the data folder to the browser's store and waits for it.
 void webFlushDataFolder();
-// Called, outside any frame, when the page is being hidden for good (a closed
-// tab or a reload).
-void webSetPageHideHook(void (*hook)());
+// When the page is being hidden for good (a closed tab, a reload), it calls
+// the program's exported swPageHide(), outside any frame, then puts the data
+// folder into the browser's store.
 // The state the page reports for scripts and tests: window.swState.
 void webReportState(const std::string& state);
 // The program has ended: the page offers to play again.

@@ -16,12 +16,6 @@ namespace {
 
 std::unique_ptr<sw::WebPlatform> runtime;
 
-// A closed tab or a reload: what the close box does short of ending the
-// program, since the page is going anyway. No suspend save is written.
-void onPageHide() {
-    if (sw::currentRecord) sw::saveRecords();
-}
-
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -32,6 +26,14 @@ std::string quoted(const std::string& s) {
 }
 
 } // namespace
+
+// A closed tab or a reload: what the close box does short of ending the
+// program, since the page is going anyway. No suspend save is written. Before
+// the first frame the records may not have been read yet, and writing them
+// then would replace the player's with fresh ones.
+extern "C" void swPageHide() {
+    if (runtime && runtime->framesShown() > 0) sw::saveRecords();
+}
 
 // What scripts and the browser test read of the game: where it stands, and
 // which of its files the data folder holds.
@@ -62,7 +64,6 @@ int main() {
     std::error_code ec;
     std::filesystem::create_directories("/data", ec);
     std::filesystem::current_path("/data", ec);
-    sw::webSetPageHideHook(onPageHide);
     sw::webReportState("running");
     sw::runProgram();
 }

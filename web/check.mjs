@@ -127,6 +127,20 @@ async function idbFiles() {
     }));
 }
 
+// When the browser's store last took a file of the data folder, or null.
+async function idbTimestamp(file) {
+    return page.evaluate((file) => new Promise((resolve) => {
+        const req = indexedDB.open('/data');
+        req.onerror = () => resolve(null);
+        req.onsuccess = () => {
+            const db = req.result;
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(file);
+            get.onsuccess = () => { db.close(); resolve(get.result ? Number(get.result.timestamp) : null); };
+            get.onerror = () => { db.close(); resolve(null); };
+        };
+    }), file);
+}
+
 async function open(label) {
     const transferred = { bytes: 0 };
     const cdp = await page.createCDPSession();
@@ -271,6 +285,7 @@ try {
     await enterName('Peg Leg');
     await passStory();
     await seeLevel('level');
+    await page.screenshot({ path: path.join(out, 'page.png') });
     const costs = await walk(['ArrowRight', 'ArrowDown', 'ArrowLeft', 'ArrowUp']);
     if (costs.length) {
         costs.sort((a, b) => a - b);
@@ -294,9 +309,14 @@ try {
     });
     log(`IndexedDB holds ${stored.join(', ')}`);
 
+    const recordsBefore = await idbTimestamp('/data/highscores.dat');
+
     step('visit 2: a reload, the same mode, the game resumed');
     await page.reload({ waitUntil: 'load' });
     await waitFor('the first frame after the reload', async () => (await frames()) >= 1);
+    // The reload's pagehide wrote the records, as the close box does, and they reached the store.
+    const recordsAfter = await idbTimestamp('/data/highscores.dat');
+    if (!(recordsAfter > recordsBefore)) fail(`the records in the store are from ${recordsAfter}, not newer than ${recordsBefore}: the pagehide did not write them`);
     await seeNotice('notice2');
     await chooseJollyRoger('menu2');
     const back = await seeLevel('resumed', left);

@@ -28,7 +28,6 @@ Module.sw = (function () {
         frames: 0,
         audio: null, sounds: new Map(), music: 0,
         dataFolder: '', dirty: false,
-        pageHideHook: 0,
         state: '',
         // Milliseconds each frame kept the page busy (game, drawing, present), its waits left out.
         busy: [], frameStart: 0, waited: 0,
@@ -90,13 +89,38 @@ Module.sw = (function () {
             where(e);
             queue(e.button === 0 ? 2 : 3);
         });
-        window.addEventListener('pagehide', () => {
+        window.addEventListener('pagehide', sw.pageHidden = () => {
             // What the close box does, minus the end: the records are written and flushed.
-            if (sw.pageHideHook) {
-                try { wasmTable.get(sw.pageHideHook)(); } catch (e) { console.error('pagehide: ' + e); }
+            // The game's own part, exported by the program the page runs. Its
+            // fsyncs would wait for the store; here they return at once, and
+            // storeNow puts the files in.
+            sw.hiding = true;
+            if (Module._swPageHide) {
+                try { Module._swPageHide(); } catch (e) { console.error('pagehide: ' + e); }
             }
-            if (sw.dataFolder) FS.syncfs(false, () => {});
+            storeNow();
         });
+    }
+
+    // A page being hidden for good gets no more turns of the event loop, so
+    // the folder's files are put into the store in one transaction queued
+    // right here, rather than by the store's usual sync, which takes several.
+    function storeNow() {
+        const db = sw.dataFolder && IDBFS.dbs[sw.dataFolder];
+        if (!db) return;
+        try {
+            const tx = db.transaction(['FILE_DATA'], 'readwrite');
+            const store = tx.objectStore('FILE_DATA');
+            for (const name of FS.readdir(sw.dataFolder)) {
+                const file = sw.dataFolder + '/' + name;
+                const st = FS.stat(file);
+                if (!FS.isFile(st.mode)) continue;
+                store.put({ timestamp: st.mtime, mode: st.mode, contents: FS.readFile(file) }, file);
+            }
+            if (tx.commit) tx.commit(); // now, not after the page has given up its turns
+        } catch (e) {
+            console.error('pagehide: ' + e);
+        }
     }
 
     sw.openCanvas = function (width, height, title) {
@@ -265,6 +289,14 @@ Module.sw = (function () {
             console.error('cannot mount the data folder: ' + e);
             return false;
         }
+        // An fsync of a file in the folder waits for the store (the game
+        // fsyncs every records and save file it writes), except while the
+        // page is being hidden, when nothing asynchronous finishes.
+        const syncfs = IDBFS.syncfs;
+        IDBFS.syncfs = function (mount, populate, callback) {
+            if (sw.hiding) return callback(null);
+            return syncfs.apply(this, arguments);
+        };
         const ok = await sync(true);
         sw.dataFolder = folder;
         const mine = (path) => path && path.startsWith(folder + '/');
