@@ -249,6 +249,14 @@ async function walk(keys) {
     return costs;
 }
 
+// Escape, let go during the music's fade, which follows the save: a release
+// the menu sees would end the program, as it does on the desktop.
+async function leaveLevel() {
+    await page.keyboard.down('Escape');
+    await waitFor('the save', async () => (await describe()).files.includes('casualSaveGame.sav'), 10);
+    await page.keyboard.up('Escape');
+}
+
 // --- the visits ----------------------------------------------------------------
 
 const figures = {};
@@ -293,11 +301,7 @@ try {
     }
     const left = await describe();
     step('Escape');
-    // Let go during the music's fade, which follows the save: a release the
-    // menu sees would end the program, as it does on the desktop.
-    await page.keyboard.down('Escape');
-    await waitFor('the save', async () => (await describe()).files.includes('casualSaveGame.sav'), 10);
-    await page.keyboard.up('Escape');
+    await leaveLevel();
     await waitFor('the menu after Escape', async () => {
         const s = await describe();
         return s && s.buttons === 2 && s.files.includes('casualSaveGame.sav');
@@ -327,7 +331,26 @@ try {
         const keys = await idbFiles();
         return keys && !keys.includes('/data/casualSaveGame.sav');
     });
-    if (errors.length) fail('the page reported errors: ' + errors.join(' | '));
+
+    step('the end of the program: "Play again"');
+    await leaveLevel();
+    await waitFor('the menu', async () => (await describe()).buttons === 2);
+    // A wait for a click ends the program on Escape; no frame follows it.
+    await page.keyboard.down('Escape');
+    await framesPass(3);
+    await page.keyboard.up('Escape');
+    await waitFor('"Play again"', () => page.evaluate(() => window.swState === 'ended' &&
+        !document.getElementById('again').hidden));
+    await page.screenshot({ path: path.join(out, 'ended.png') });
+    await page.click('#againButton');
+    await waitFor('the notice after "Play again"', async () => {
+        const s = await describe().catch(() => null);
+        return s && s.buttons === 1 && (await frames()) >= 1;
+    });
+    // Leaving the runtime ends the program's last call with emscripten's exit
+    // exception; it is how the page learns of the end, not a fault.
+    const faults = errors.filter((e) => !/ExitStatus/.test(e) || !e.startsWith('the end of the program'));
+    if (faults.length) fail('the page reported errors: ' + faults.join(' | '));
     fs.writeFileSync(path.join(out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
     console.log('browser test passed: ' + JSON.stringify(figures));
 } catch (e) {
