@@ -295,10 +295,14 @@ try {
     await seeLevel('level');
     await page.screenshot({ path: path.join(out, 'page.png') });
     const costs = await walk(['ArrowRight', 'ArrowDown', 'ArrowLeft', 'ArrowUp']);
-    if (costs.length) {
-        costs.sort((a, b) => a - b);
-        figures.busyFrameMs = { median: costs[costs.length >> 1], p90: costs[Math.floor(costs.length * 0.9)], frames: costs.length };
-    }
+    const spread = (list) => {
+        list.sort((a, b) => a - b);
+        const at = (q) => Math.round(list[Math.floor(list.length * q)] * 10) / 10;
+        return { median: at(0.5), p90: at(0.9), frames: list.length };
+    };
+    if (costs.length) figures.busyFrameMs = spread(costs);
+    const presents = await page.evaluate(() => Module.sw.presents.splice(0));
+    if (presents.length) figures.presentMs = spread(presents);
     const left = await describe();
     step('Escape');
     await leaveLevel();

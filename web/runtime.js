@@ -31,6 +31,7 @@ Module.sw = (function () {
         state: '',
         // Milliseconds each frame kept the page busy (game, drawing, present), its waits left out.
         busy: [], frameStart: 0, waited: 0,
+        presents: [], // milliseconds of each frame's copy onto the canvas
     };
 
     function queue(ev) {
@@ -135,8 +136,11 @@ Module.sw = (function () {
 
     sw.present = function (ptr, width, height) {
         if (!sw.ctx) return;
+        const start = performance.now();
         sw.image.data.set(HEAPU8.subarray(ptr, ptr + width * height * 4));
         sw.ctx.putImageData(sw.image, 0, 0);
+        sw.presents.push(performance.now() - start);
+        if (sw.presents.length > 600) sw.presents.shift();
         sw.frames++;
         if (sw.frames === 1 && Module.onFirstFrame) Module.onFirstFrame();
         if (typeof window !== 'undefined') window.swFrames = sw.frames;
