@@ -6,7 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 // The page's side of everything below lives in web/runtime.js as Module.sw.

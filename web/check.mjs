@@ -290,7 +290,7 @@ try {
     log(`first frame ${figures.firstFrameMs} ms after the page began loading; ${net.transferred.bytes} bytes transferred`);
     await seeNotice('notice');
     await chooseJollyRoger('menu');
-    await enterName('Peg Leg');
+    await enterName("Peg O'Leg"); // the apostrophe's key is one the game never asks for by scan code
     await passStory();
     await seeLevel('level');
     await page.screenshot({ path: path.join(out, 'page.png') });

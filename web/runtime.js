@@ -6,14 +6,15 @@ Module.sw = (function () {
     // The game asks for keys by their PC scan codes.
     const scanCodes = {
         Escape: 1, Digit1: 2, Digit2: 3, Digit3: 4, Digit4: 5, Digit5: 6, Digit6: 7, Digit7: 8, Digit8: 9,
-        Digit9: 10, Digit0: 11, Minus: 12, Equal: 13, Backspace: 14, Tab: 15, KeyQ: 16, KeyW: 17, KeyE: 18,
+        Digit9: 10, Digit0: 11, Minus: 12, Equal: 13, Backspace: 14, KeyQ: 16, KeyW: 17, KeyE: 18,
         KeyR: 19, KeyT: 20, KeyY: 21, KeyU: 22, KeyI: 23, KeyO: 24, KeyP: 25, Enter: 28, NumpadEnter: 28,
         KeyA: 30, KeyS: 31, KeyD: 32, KeyF: 33, KeyG: 34, KeyH: 35, KeyJ: 36, KeyK: 37, KeyL: 38, KeyZ: 44,
         KeyX: 45, KeyC: 46, KeyV: 47, KeyB: 48, KeyN: 49, KeyM: 50, Space: 57, ArrowUp: 200, ArrowLeft: 203,
         ArrowRight: 205, ArrowDown: 208,
     };
-    // Keys the game reads whatever the modifiers; a printable key counts only without Ctrl, Alt or Meta,
-    // so the browser keeps its shortcuts.
+    // Keys the game reads whatever the modifiers; any other key counts only
+    // without Ctrl, Alt or Meta, so the browser keeps its shortcuts (and Tab,
+    // the function keys and the rest the game never reads stay the browser's).
     const gameKeys = new Set(['Escape', 'Backspace', 'Enter', 'NumpadEnter', 'Space', 'ArrowUp', 'ArrowLeft',
         'ArrowRight', 'ArrowDown']);
 
@@ -48,17 +49,18 @@ Module.sw = (function () {
             unlockAudio();
             const code = scanCodes[e.code];
             const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
-            if (code === undefined || (!gameKeys.has(e.code) && !plain)) return;
-            sw.down[code] = 1;
-            if (plain && e.key.length === 1) sw.typedOnDown.set(e.code, e.key);
-            else if (plain && [...e.key].length === 1) sw.typedOnDown.set(e.code, e.key);
+            if (!plain && !gameKeys.has(e.code)) return; // a browser shortcut
+            const printable = plain && [...e.key].length === 1;
+            if (code === undefined && !printable) return;
+            if (code !== undefined) sw.down[code] = 1;
+            if (printable) sw.typedOnDown.set(e.code, e.key);
             e.preventDefault();
         });
         window.addEventListener('keyup', (e) => {
             const code = scanCodes[e.code];
-            if (code === undefined) return;
-            sw.down[code] = 0;
             const ch = sw.typedOnDown.get(e.code);
+            if (code === undefined && ch === undefined) return;
+            if (code !== undefined) sw.down[code] = 0;
             if (ch !== undefined) {
                 sw.typedOnDown.delete(e.code);
                 sw.text += ch;
