@@ -53,7 +53,7 @@ EM_JS(void, swJsStopAll, (), { Module.sw.stopAll(); });
 EM_ASYNC_JS(int, swJsMount, (const char* folder), {
     return await Module.sw.mountData(UTF8ToString(folder)) ? 1 : 0;
 });
-EM_ASYNC_JS(void, swJsFlush, (int always), { await Module.sw.flushData(always != 0); });
+EM_ASYNC_JS(void, swJsFlush, (), { await Module.sw.flushData(); });
 EM_JS(void, swJsReport, (const char* state), { Module.sw.report(UTF8ToString(state)); });
 EM_JS(void, swJsPlayAgain, (), { Module.sw.showPlayAgain(); });
 // clang-format on
@@ -113,15 +113,13 @@ void WebPlatform::clearScreen(Rgb colour) {
 
 void WebPlatform::flip() {
     if (open_) {
-        const double start = emscripten_get_now();
         // 0x00RRGGBB words become the canvas's R, G, B, A bytes.
         auto* out = reinterpret_cast<uint32_t*>(rgba_.data());
         for (uint32_t p : back_.px) *out++ = 0xFF000000u | (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
         swJsPresent(rgba_.data(), back_.width, back_.height);
-        lastPresentMs_ = emscripten_get_now() - start;
         ++framesShown_;
     }
-    swJsFlush(0); // files written during the frame reach the browser's store first
+    swJsFlush(); // files written during the frame reach the browser's store first
     swJsNextFrame();
 }
 
@@ -329,15 +327,13 @@ int32_t WebPlatform::clock() {
 }
 
 void WebPlatform::pause(int ms) {
-    swJsFlush(0);
+    swJsFlush();
     swJsSleep(std::max(ms, 0));
 }
 
 // --- the page ----------------------------------------------------------------
 
 bool webMountDataFolder(const std::string& folder) { return swJsMount(folder.c_str()) != 0; }
-
-void webFlushDataFolder() { swJsFlush(1); }
 
 void webReportState(const std::string& state) { swJsReport(state.c_str()); }
 

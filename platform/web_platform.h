@@ -84,9 +84,6 @@ public:
 
     bool saveScreenPng(const std::string& path) override;
 
-    // Milliseconds the last flip spent rasterising nothing but putting the
-    // frame on the canvas, for the page's own figures.
-    double lastPresentMs() const { return lastPresentMs_; }
     // Frames put on the canvas so far.
     int64_t framesShown() const { return framesShown_; }
 
@@ -128,7 +125,6 @@ private:
     bool soundOn_ = false;
     pixels::Buffer back_;
     std::vector<uint8_t> rgba_; // the frame as the canvas takes it
-    double lastPresentMs_ = 0;
     int64_t framesShown_ = 0;
 
     std::vector<std::unique_ptr<SpriteData>> sprites_; // handle n at n - 1; never reused
@@ -160,8 +156,6 @@ std::unique_ptr<WebPlatform> makeWebPlatform(const WebOptions& options = {});
 // browser's store, waits for that, and makes it the working folder. Every
 // later change to a file in it reaches the store before the next frame.
 bool webMountDataFolder(const std::string& folder);
-// Writes the data folder to the browser's store and waits for it.
-void webFlushDataFolder();
 // When the page is being hidden for good (a closed tab, a reload), it calls
 // the program's exported swPageHide(), outside any frame, then puts the data
 // folder into the browser's store.

@@ -325,11 +325,10 @@ Module.sw = (function () {
 
     // Called before each frame and pause: a file the game wrote is in the
     // browser's store before anything further is shown.
-    sw.flushData = async function (always) {
-        if (!sw.dataFolder || (!sw.dirty && !always)) return;
+    sw.flushData = async function () {
+        if (!sw.dataFolder || !sw.dirty) return;
         sw.dirty = false;
         await sync(false);
-        sw.flushes = (sw.flushes || 0) + 1;
     };
 
     sw.report = function (state) {
