@@ -252,7 +252,8 @@ std::string WebPlatform::typedText() {
 }
 
 WindowEvent WebPlatform::nextEvent(int waitMs) {
-    // The page queues close and click; other events only wake the wait.
+    // The page queues mouse button releases; a closing tab never reaches the
+    // game as an event, since the page gets no more turns (see swPageHide).
     switch (swJsWaitEvent(std::max(waitMs, 0))) {
     case 1: return WindowEvent::CloseWindow;
     case 2: return WindowEvent::LeftButtonReleased;

@@ -65,8 +65,7 @@ Module.sw = (function () {
                 sw.typedOnDown.delete(e.code);
                 sw.text += ch;
             }
-            queue(3);
-            e.preventDefault();
+            e.preventDefault(); // keys are read by polling, not as the frame's event
         });
         // A key let go while the page had no focus sends no keyup.
         window.addEventListener('blur', () => {
