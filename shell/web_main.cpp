@@ -43,7 +43,9 @@ extern "C" const char* swDescribe() {
     text = "{\"mode\":" + std::to_string(g.playMode) + ",\"name\":" + quoted(g.playerName) +
            ",\"level\":" + std::to_string(g.levelNumber) + ",\"steps\":" + std::to_string(g.steps) +
            ",\"buttons\":" + std::to_string(sw::buttons.size());
-    if (g.player) text += ",\"x\":" + std::to_string(g.player->x) + ",\"y\":" + std::to_string(g.player->y);
+    if (g.player)
+        text += ",\"x\":" + std::to_string(g.player->x) + ",\"y\":" + std::to_string(g.player->y) +
+                ",\"exitX\":" + std::to_string(g.exitX) + ",\"exitY\":" + std::to_string(g.exitY);
     if (sw::currentRecord) text += ",\"score\":" + std::to_string(sw::currentRecord->score);
     text += ",\"files\":[";
     bool first = true;

@@ -232,19 +232,26 @@ async function passMessages() {
     fail('a message box does not go away');
 }
 
-async function walk(keys) {
-    step('steps: ' + keys.join(' '));
+// Steps on a random level: each arrow in turn until the captain has walked
+// `want` cells. A blocked cell (a wall, a barrier, a Foe to fight) takes no
+// step, and the exit is never stepped on, as too few Doubloons would end the game.
+const arrows = [['ArrowRight', 1, 0], ['ArrowDown', 0, 1], ['ArrowLeft', -1, 0], ['ArrowUp', 0, -1]];
+async function walk(want) {
+    step(`${want} steps`);
     const before = await describe();
     const costs = [];
-    for (const key of keys) {
+    let now = before;
+    for (let i = 0; i < 24 && now.steps < before.steps + want; i++) {
+        const [key, dx, dy] = arrows[i % arrows.length];
+        if (now.x + dx === now.exitX && now.y + dy === now.exitY) continue;
         await page.evaluate(() => Module.sw.busy.splice(0));
         await press(key);
         await passMessages();
         costs.push(...(await page.evaluate(() => Module.sw.busy.splice(0))));
+        now = await describe();
     }
-    const after = await describe();
-    if (after.steps === before.steps) fail(`the steps ${keys.join(' ')} moved the captain nowhere`);
-    log(`steps ${before.steps} -> ${after.steps}, at ${after.x},${after.y}`);
+    if (now.steps < before.steps + want) fail(`24 arrows took only ${now.steps - before.steps} steps`);
+    log(`steps ${before.steps} -> ${now.steps}, at ${now.x},${now.y}`);
     await shot('after_steps');
     return costs;
 }
@@ -294,7 +301,7 @@ try {
     await passStory();
     await seeLevel('level');
     await page.screenshot({ path: path.join(out, 'page.png') });
-    const costs = await walk(['ArrowRight', 'ArrowDown', 'ArrowLeft', 'ArrowUp']);
+    const costs = await walk(2);
     const spread = (list) => {
         list.sort((a, b) => a - b);
         const at = (q) => Math.round(list[Math.floor(list.length * q)] * 10) / 10;
