@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The browser build (sourced by ./play.sh --web and web/check.sh, after
 # .ci/setup.sh): the game and the replay tool built by Debian's emscripten into
 # build-web/, the page in build-web/site/. The assets come from the native

@@ -21,7 +21,7 @@ chromium="${SW_CHROMIUM:-/usr/bin/chromium}"
 sw_build_web "$run" || exit 1
 native_replay="$SW_ROOT/build/tools/replay/saltwhistles-replay"
 [ -x "$native_replay" ] || native_replay=""
-"$SW_ROOT/web/replay_check.sh" "$SW_ROOT/build-web" "$run" $native_replay || exit 1
+"$SW_ROOT/web/replay_check.sh" "$SW_ROOT/build-web" "$run" ${native_replay:+"$native_replay"} || exit 1
 
 if [ -z "$chromium" ] || ! command -v npm >/dev/null 2>&1; then
     echo "browser test skipped: $([ -z "$chromium" ] && echo chromium || echo npm) is not installed"
