@@ -9,6 +9,7 @@ SW_PACKAGES=(
     fonts-dejavu-core fonts-comic-neue
     clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev xvfb xdotool x11-utils ccache
     openbox desktop-file-utils appstream dpkg-dev
+    emscripten libstb-dev vorbis-tools chromium nodejs # the browser build and its test (npm comes with node)
 )
 
 sw_install_missing() {

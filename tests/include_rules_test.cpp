@@ -164,9 +164,9 @@ TEST(IncludeRules, TheTreeKeepsTheOneWayRule) {
     EXPECT_EQ(findFileCycle(all), "");
 }
 
-TEST(IncludeRules, OnlyThePlatformSeesSdl) {
+TEST(IncludeRules, OnlyThePlatformSeesSdlOrEmscripten) {
     const fs::path root = SW_SOURCE_DIR;
-    static const std::regex sdl(R"(^\s*#\s*include\s*[<"]SDL)");
+    static const std::regex sdl(R"(^\s*#\s*include\s*[<"](SDL|emscripten))");
     for (const std::string& file : gameSources(root)) {
         if (file.rfind("platform/", 0) == 0) continue;
         std::ifstream in(root / file);
