@@ -246,6 +246,27 @@ walk() {
     x_until "$x_deadline" moved || fail "the steps changed nothing on the screen"
 }
 
+# Escape leaves the level for the menu. On a slow machine the last step's
+# message box can come up after pass_messages looked; Escape does not end
+# such a box, so Return passes it and Escape goes again.
+escape_to_menu() {
+    step "Escape"
+    hold_key Escape # released during the music's fade, not at the menu
+    local n end=$((SECONDS + x_deadline))
+    while [ $SECONDS -lt $end ]; do
+        shot leaving
+        read -r n _ < <(count_colour leaving 248 225 205)
+        [ "$n" -ge 5000 ] && return 0
+        read -r n _ < <(count_colour leaving 255 255 128)
+        if [ "$n" -ge 20000 ]; then
+            hold_key Return
+            hold_key Escape
+        fi
+        sleep 0.1
+    done
+    fail "Escape did not lead to the menu in ${x_deadline} s"
+}
+
 # The records file is there and reads whole.
 check_records() {
     [ -s "$folder/$records_file" ] || fail "no records file $records_file"
@@ -292,7 +313,7 @@ enter_name "Peg Leg"
 pass_story
 see_level level
 walk Right Down Left Up
-hold_key Escape # released during the music's fade, not at the menu
+escape_to_menu
 see_menu menu_after_escape
 check_save "Peg Leg"
 check_records
