@@ -15,8 +15,10 @@
 
 namespace sw::bench {
 
-// argv with --benchmark_repetitions=DEFAULT and aggregates-only output added
-// unless the caller gave either; `storage` must outlive the run.
+// argv with --benchmark_repetitions=DEFAULT, aggregates-only output and the
+// repetitions of all benchmarks interleaved in random order (so a figure and
+// its floor meet the same machine load) added unless the caller gave them;
+// `storage` must outlive the run.
 inline std::vector<char*> withRepetitions(int& argc, char** argv, int defaultRepetitions,
                                           std::vector<std::string>& storage) {
     std::vector<char*> args(argv, argv + argc);
@@ -26,10 +28,12 @@ inline std::vector<char*> withRepetitions(int& argc, char** argv, int defaultRep
         return false;
     };
     storage.clear();
-    storage.reserve(2);
+    storage.reserve(3);
     if (!given("--benchmark_repetitions"))
         storage.push_back("--benchmark_repetitions=" + std::to_string(defaultRepetitions));
     if (!given("--benchmark_display_aggregates_only")) storage.push_back("--benchmark_display_aggregates_only=true");
+    if (!given("--benchmark_enable_random_interleaving"))
+        storage.push_back("--benchmark_enable_random_interleaving=true");
     for (std::string& s : storage) args.push_back(s.data());
     argc = static_cast<int>(args.size());
     args.push_back(nullptr);

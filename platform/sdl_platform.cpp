@@ -10,6 +10,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -270,8 +271,44 @@ void SdlPlatform::present() {
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    // Only the blocks that differ from what the window already holds are
+    // copied and sent: a Foe's wiggle changes one tile, not the screen. After
+    // an exposure, a new surface or a frame of unknown origin, all of it.
+    constexpr int block = 64;
+    const int w = backSurface_->w, h = backSurface_->h;
+    const bool comparable = shownValid_ && screen == lastScreen_ && screen->w == w && screen->h == h &&
+                            screen->format->format == backSurface_->format->format && !SDL_MUSTLOCK(screen);
+    std::vector<SDL_Rect> rects;
+    if (comparable) {
+        const auto* back = static_cast<const uint8_t*>(backSurface_->pixels);
+        const auto* shown = static_cast<const uint8_t*>(screen->pixels);
+        for (int by = 0; by < h; by += block) {
+            const int bh = std::min(block, h - by);
+            for (int bx = 0; bx < w; bx += block) {
+                const int bw = std::min(block, w - bx);
+                bool differs = false;
+                for (int y = by; y < by + bh && !differs; ++y)
+                    differs = std::memcmp(back + y * backSurface_->pitch + bx * 4, shown + y * screen->pitch + bx * 4,
+                                          static_cast<size_t>(bw) * 4) != 0;
+                if (!differs) continue;
+                // Neighbours in a row of blocks become one rectangle.
+                if (!rects.empty() && rects.back().y == by && rects.back().x + rects.back().w == bx)
+                    rects.back().w += bw;
+                else
+                    rects.push_back(SDL_Rect{bx, by, bw, bh});
+            }
+        }
+    }
+    if (!comparable || rects.size() > 64) {
+        SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window_);
+    } else if (!rects.empty()) {
+        for (SDL_Rect r : rects) {
+            SDL_Rect to = r;
+            SDL_BlitSurface(backSurface_, &r, screen, &to);
+        }
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
     lastScreen_ = screen;
     ++presented_;
 }
