@@ -48,7 +48,7 @@ void bigLevel() {
     seedRandom(99);
     game.levelNumber = 1;
     game.levelKind = Island;
-    game.levelSize[Island] = 1000;
+    game.levelSize = {0, 1000, 50, 50, 50}; // every kind's size as a game has them
     game.lives = 3;
     game.energy = 250;
     game.playerName = "Peg Leg";
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     writeSaveFile(savePath);
     std::ifstream in(savePath, std::ios::binary);
     saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (saved.empty()) {
-        std::fprintf(stderr, "save_bench: no save could be written in %s\n", folder.c_str());
+    if (saved.empty() || !readSaveFile(savePath)) {
+        std::fprintf(stderr, "save_bench: no save could be written and read back in %s\n", folder.c_str());
         return 1;
     }
     std::printf("a size-1000 Island: %zu bytes, %zu entities, in %s\n", saved.size(), entities.size(), folder.c_str());

@@ -142,6 +142,12 @@ struct Reader {
         return c < 0 ? 0 : static_cast<int8_t>(static_cast<uint8_t>(c));
     }
     int32_t int32() {
+        if (bytes.size() - at >= 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            at += 4;
+            return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                                        uint32_t{b[3]} << 24);
+        }
         uint32_t u = 0;
         for (int i = 0; i < 4; ++i) {
             const int c = next();
@@ -223,13 +229,15 @@ bool fieldsInRange(const GameState& g, int32_t score) {
 
 bool cellsInRange(const SavedLevel& s) {
     const GameState& g = s.state;
-    for (int32_t x = 0; x <= g.mapMaxX; ++x)
+    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
+        const int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
         for (int32_t y = 0; y <= g.mapMaxY; ++y) {
-            if (!isFlag(s.floor[x][y]) || !isFlag(s.wall[x][y]) || !isFlag(s.seen[x][y])) return false;
+            if (!isFlag(floor[y]) || !isFlag(wall[y]) || !isFlag(seen[y])) return false;
             // The carving never reaches the border.
             const bool border = x == 0 || y == 0 || x == g.mapMaxX || y == g.mapMaxY;
-            if (border && s.floor[x][y] != 0) return false;
+            if (border && floor[y] != 0) return false;
         }
+    }
     auto onFloor = [&](int32_t x, int32_t y) { return s.floor.inside(x, y) && s.floor[x][y] == 1; };
     return onFloor(g.startX, g.startY) && onFloor(g.exitX, g.exitY);
 }
@@ -263,12 +271,17 @@ bool readLevel(Reader& f, SavedLevel& s) {
     s.floor.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
     s.wall.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
     s.seen.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
-    for (int32_t x = 0; x <= g.mapMaxX; ++x)
-        for (int32_t y = 0; y <= g.mapMaxY; ++y) {
-            s.floor[x][y] = f.byte();
-            s.wall[x][y] = f.byte();
-            s.seen[x][y] = f.byte();
+    // All of the cell block is there (checked above): read it in place.
+    const auto* cell = reinterpret_cast<const unsigned char*>(f.bytes.data() + f.at);
+    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
+        int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
+        for (int32_t y = 0; y <= g.mapMaxY; ++y, cell += 3) {
+            floor[y] = static_cast<int8_t>(cell[0]);
+            wall[y] = static_cast<int8_t>(cell[1]);
+            seen[y] = static_cast<int8_t>(cell[2]);
         }
+    }
+    f.at += static_cast<size_t>(3 * cells);
     if (!cellsInRange(s)) return false;
 
     int32_t n = f.int32();
@@ -301,11 +314,14 @@ void writeSaveFile(const std::string& name) {
         else
             w.value(field.encoding, field.get(stored));
     }
+    // The cell block, the bulk of the file, is written in place.
+    size_t at = w.bytes.size();
+    w.bytes.resize(at + static_cast<size_t>(3 * cells));
     for (int32_t x = 0; x <= game.mapMaxX; ++x)
         for (int32_t y = 0; y <= game.mapMaxY; ++y) {
-            w.byte(cellOf(floorGrid, x, y));
-            w.byte(cellOf(wallGrid, x, y));
-            w.byte(cellOf(seenGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
         }
     w.int32(static_cast<int32_t>(entities.size()));
     for (const Entity& e : entities)
