@@ -6,16 +6,16 @@
 // it. Both run side by side as child processes for the same time on the real
 // SDL platform (offscreen unless SDL_VIDEODRIVER says otherwise):
 //   idle_cpu_bench [SECONDS]        (default 30)
-// It prints each one's user + system CPU time, frames and the ratio.
+// It prints each one's user + system CPU time, frames and the ratio. With
+// SW_IDLE_FULLSCREEN set the game's window is fullscreen.
 #include "levels/catalogue.h"
-#include "levels/enter_level.h"
-#include "levels/generate.h"
 #include "levels/world_model.h"
 #include "platform/random.h"
 #include "platform/sdl_platform.h"
 #include "presentation/frame.h"
-#include "records/ladder.h"
 #include "shell/assets.h"
+#include "shell/reset.h"
+#include "tests/support/level_scene.h"
 
 #include "bench/ratio.h"
 
@@ -44,33 +44,15 @@ int runGame(int seconds, int fd) {
     using namespace sw;
     SdlOptions options;
     options.assetDir = SW_RUN_DIR;
+    options.fullscreen = std::getenv("SW_IDLE_FULLSCREEN") != nullptr; // the same standing still, fullscreen
     SdlPlatform sdl(options);
     setPlatform(&sdl);
     seedRandom(7);
-    resetWorld();
-    buildFreshLadder();
+    resetAllGlobals();
     createFonts();
     if (!sdl.startKeyboard() || !sdl.startSprites() || !sdl.openWindow(1024, 768, windowTitle)) return 1;
     loadAssets();
-    game.playMode = Casual;
-    game.levelSize = {0, 50, 50, 50, 50};
-    game.lives = 3;
-    game.energy = 250;
-    game.levelNumber = 3;
-    game.levelKind = Forest;
-    game.levelSize[Forest] = 200;
-    generateLevel();
-    Entity* player = nullptr;
-    for (Entity& e : entities)
-        if (e.kind == Player) player = &e;
-    if (!player) return 1;
-    player->marked = 1;
-    const int around[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {2, 1}};
-    int placed = 0;
-    for (Entity& e : entities)
-        if (e.kind == Foe && placed < 4)
-            e.x = player->x + around[placed][0], e.y = player->y + around[placed][1], ++placed;
-    enterLevel();
+    if (!support::enterForestWithFoes()) return 1;
 
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     long frames = 0;

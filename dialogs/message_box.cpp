@@ -1,3 +1,5 @@
+// A text block laid out into the box sprite; showing and freeing the box is
+// the modal wait's job.
 #include "dialogs/message_box.h"
 
 #include "dialogs/text_blocks.h"

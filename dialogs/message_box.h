@@ -3,8 +3,8 @@
 
 namespace sw {
 
-extern Sprite boxSprite;
-extern Sprite boxOverlay;
+extern Sprite boxSprite;  // one wait: from its layout until showModal ends
+extern Sprite boxOverlay; // one wait, like boxSprite
 
 void layoutMessageBox(Font font, Rgb fillColor, Rgb frameColor, Rgb textColor);
 void makeBoxSprite(int width, int height, Rgb fillColor, Rgb frameColor);

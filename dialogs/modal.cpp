@@ -1,3 +1,5 @@
+// The one wait of the game, with its buttons and named forms; it keeps drawing
+// the play screen through renderFrame and leaves the game through the shell's hook.
 #include "dialogs/modal.h"
 
 #include "dialogs/message_box.h"
@@ -131,6 +133,13 @@ int32_t showModal(int32_t duration, int32_t rustle, int32_t offsetX, int32_t off
     buttons.clear();
     return clickedId;
 }
+
+int32_t waitForClick(int32_t rustle, int32_t liftY) { return showModal(WaitForClick, rustle, 0, -liftY); }
+
+void waitForKey(int32_t rustle) { showModal(WaitForKey, rustle, 0, 0); }
+
+// At least 1 ms, so a computed 0 never turns into a wait for a click.
+void timedWait(int32_t ms) { showModal(ms > 0 ? ms : 1, 0, 0, 0); }
 
 void makeButtonSprites(TextBlock block, Font font, Rgb fillColor, Rgb frameColor, Rgb textColor) {
     if (buttons.empty()) return;

@@ -11,8 +11,8 @@ void showNotice() {
     makeButtonSprites(TextBlock::gotItLabel, font30Bold, Rgb{255, 50, 50}, Rgb{75, 0, 0}, Rgb{255, 200, 200});
     loadTextBlock(TextBlock::noticeText);
     layoutMessageBox(font22, Rgb{255, 200, 200}, Rgb{200, 0, 0}, Rgb{75, 0, 0});
-    showModal(WaitForClick, 1, 0, 0);
-    showModal(1000, 0, 0, 0);
+    waitForClick(WithRustle);
+    timedWait(1000);
 }
 
 } // namespace sw

@@ -1,3 +1,5 @@
+// Every text the game shows, stored as the catalogue's bytes, and the decoder
+// that loads one block into messageLines.
 #include "dialogs/text_blocks.h"
 
 #include <array>

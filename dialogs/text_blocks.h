@@ -30,7 +30,8 @@ enum class TextBlock : int32_t {
 };
 constexpr int32_t textBlockCount = 20;
 
-// Lines 1..messageLineCount (UTF-8); index 0 exists and stays empty.
+// Lines 1..messageLineCount (UTF-8); index 0 exists and stays empty. They
+// last until the next loadTextBlock.
 extern std::vector<std::string> messageLines;
 extern int32_t messageLineCount;
 

@@ -1,3 +1,5 @@
+// The handles start-up fills (fonts, sprites, sounds) and the end of the
+// program; loading them is the shell's.
 #include "levels/catalogue.h"
 
 #include <cstdlib>

@@ -11,7 +11,7 @@ constexpr int screenHeight = 768;
 constexpr const char* windowTitle = "Saltwhistles v2.0";
 constexpr const char* fontFile = "Treamd.ttf";
 
-extern Font font18, font20, font22, font30, font30Bold, font35;
+extern Font font18, font20, font22, font30, font30Bold, font35; // whole run
 
 struct Graphics {
     Sprite ground = 0, cellarFloor = 0, cryptFloor = 0, sand = 0;
@@ -30,15 +30,15 @@ struct Sounds {
     Sound shatter = 0, woosh = 0, torch = 0, nom = 0, grab = 0, dig = 0;
 };
 
-extern Graphics gfx;
-extern Sounds sfx;
+extern Graphics gfx; // whole run
+extern Sounds sfx;   // whole run
 
 // Empties every handle (tests, and a fresh start).
 void resetCatalogue();
 
 // Ends the program with exit code 0. The shell installs how (release every
 // platform resource, then exit); tests may install one that unwinds instead.
-// Without a hook it releases the platform and exits.
+// Without a hook it releases the platform and exits. The hook: whole run.
 using EndProgramHook = void (*)();
 void setEndProgramHook(EndProgramHook hook);
 [[noreturn]] void endProgram();

@@ -1,3 +1,5 @@
+// Entering a level, made or resumed: its look, music and sight, the blocking
+// grid, and the arrival texts of a first visit.
 #include "levels/enter_level.h"
 
 #include "dialogs/message_box.h"
@@ -39,7 +41,7 @@ KindLook lookOf(int32_t kind) {
 void showArrivalText() {
     layoutMessageBox(font22, themeLight[static_cast<size_t>(game.levelKind)],
                      themeDark[static_cast<size_t>(game.levelKind)], themeDark[static_cast<size_t>(game.levelKind)]);
-    showModal(WaitForKey, 0, 0, 0);
+    waitForKey();
 }
 
 void loseSword() {

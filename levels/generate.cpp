@@ -124,7 +124,7 @@ void advanceLevel() {
     game.pilesFound = 0;
     game.steps = 0;
 
-    const int32_t mode = game.playMode == Survival ? Survival : Casual;
+    const int32_t mode = modeIndex(game.playMode);
     if (isSurface(game.levelKind)) {
         game.levelKind = Cellar;
     } else if (game.levelKind == Cellar) {

@@ -1,3 +1,5 @@
+// The shared state's storage, its fixed tables and the few operations on the
+// level's lists and grids that every subsystem uses.
 #include "levels/world_model.h"
 
 #include <cmath>

@@ -142,15 +142,17 @@ struct LadderEntry {
     int32_t rank = 0; // 1..20 within its mode; 0 for the current record
 };
 
-extern GameState game;
-extern std::list<LadderEntry> ladder; // current record, Casual 1..20, Survival 1..20
-extern LadderEntry* currentRecord;    // its score is the running score
-extern EntityList entities;
-extern Grid floorGrid, wallGrid, blockGrid, seenGrid;
-extern std::vector<CellEntry> activeCells;
-extern std::vector<CellEntry> candidates;
-extern SightMask sightMask;
-extern std::array<Sprite, EntityKindCount> tileSprites;
+// The game's state. Every global of the game is declared in its module's
+// header with its lifetime; resetAllGlobals (shell/reset.h) clears them all.
+extern GameState game;                                  // whole run; its fields grouped by lifetime above
+extern std::list<LadderEntry> ladder;                   // whole run: current record, Casual 1..20, Survival 1..20
+extern LadderEntry* currentRecord;                      // whole run; its score is the running score of one game
+extern EntityList entities;                             // one level
+extern Grid floorGrid, wallGrid, blockGrid, seenGrid;   // one level
+extern std::vector<CellEntry> activeCells;              // one level's generation
+extern std::vector<CellEntry> candidates;               // one level's generation
+extern SightMask sightMask;                             // one level (set on entering it)
+extern std::array<Sprite, EntityKindCount> tileSprites; // whole run; floor and wall slots per level
 
 // Fixed tables. The save file names are relative to the working folder.
 extern const std::array<std::string, 2> saveFileNames;
@@ -173,6 +175,9 @@ void clearLevel();
 // that followed it in the list.
 EntityList::iterator removeEntity(EntityList::iterator it);
 void removeEntity(Entity* e);
+
+// The mode as an index into per-mode tables: anything but Survival is Casual.
+inline int32_t modeIndex(int32_t mode) { return mode == Survival ? Survival : Casual; }
 
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // Conversions of reals round to the nearest integer, ties to even; a value

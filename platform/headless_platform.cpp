@@ -1,3 +1,5 @@
+// The platform without SDL that the tests drive: every call logged, the
+// clock and the input scripted.
 #include "platform/headless_platform.h"
 
 #include "platform/png_io.h"

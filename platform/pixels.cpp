@@ -1,3 +1,5 @@
+// The CPU pixel pipeline: fills, outlines, keyed and rotated blits, text
+// coverage and the conversions to and from decoded images.
 #include "platform/pixels.h"
 
 #include <algorithm>

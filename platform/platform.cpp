@@ -1,3 +1,4 @@
+// Which platform the game runs on.
 #include "platform/platform.h"
 
 namespace sw {

@@ -98,7 +98,7 @@ public:
     virtual bool saveScreenPng(const std::string& path) = 0;
 };
 
-// The platform the game runs on. Set once at start (or by a test).
+// The platform the game runs on: whole run, set once at start (or by a test).
 Platform& platform();
 void setPlatform(Platform* p);
 

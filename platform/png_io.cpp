@@ -1,3 +1,4 @@
+// PNG reading and writing through libpng, with a memory budget per decode.
 #include "platform/png_io.h"
 
 #include "platform/regular_file.h"

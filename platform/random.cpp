@@ -1,3 +1,4 @@
+// The one random generator and its uniform draws.
 #include "platform/random.h"
 
 #include "platform/platform.h"

@@ -1,5 +1,5 @@
 // The game's one random generator. Seeded from the clock at its first use
-// unless a test (or a tool) seeds it first.
+// unless a test (or a tool) seeds it first. Its state: whole run.
 #pragma once
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// A recording's text form: the parser and the pieces the writer shares.
 #include "platform/recording.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The platform wrapper that writes down every answer from outside as the
+// game runs.
 #include "platform/recording_platform.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Opening outside files as regular files only, without blocking on a FIFO
+// or a device.
 #include "platform/regular_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// A recorded run played back on the headless platform, frame by frame, with
+// each presented frame's draws hashed.
 #include "platform/replay_platform.h"
 
 #include <algorithm>

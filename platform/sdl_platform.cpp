@@ -1,3 +1,5 @@
+// The Platform on SDL2: window, keyboard, events, sound and the clock; the
+// pixels are pixels.h's and the text sdl_text.cpp's.
 #include "platform/sdl_platform.h"
 #include <cstdio>
 #include <unistd.h>
@@ -127,20 +129,41 @@ bool SdlPlatform::startSound() {
     return true;
 }
 
+namespace {
+
+present::Size usableArea(SDL_Window* window) {
+    SDL_Rect r{};
+    const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 && SDL_GetDisplayBounds(display, &r) != 0) return {};
+    return {r.w, r.h};
+}
+
+bool isLogical(int width, int height) { return width == present::logicalWidth && height == present::logicalHeight; }
+
+} // namespace
+
 bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     if (window_ || width <= 0 || height <= 0 || !startVideo()) return false;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_HIDDEN);
+    fullscreen_ = options_.fullscreenOverride >= 0 ? options_.fullscreenOverride == 1 : options_.fullscreen;
+    requestedScale_ = std::clamp(options_.windowScale, 0, 64);
+    // The frame is not known before the window manager has put it round the
+    // window; the size is settled again once it is (centreByFrame).
+    present::Size start{width, height};
+    if (isLogical(width, height)) start = present::startWindowSize(usableArea(nullptr), {}, requestedScale_);
+    windowScale_ = present::wholeScale({0, 0, start.w, start.h});
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.w, start.h, flags);
     if (!window_) return false;
     SDL_ShowWindow(window_);
     // The frame only exists once the window manager has put it round the
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
+    back_.allocate(width, height);
     centreTries_ = 120;
     centredFrame_ = {};
     centreByFrame();
 
-    back_.allocate(width, height);
     backSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(back_.px.data(), width, height, 32, width * 4,
                                                       SDL_PIXELFORMAT_RGB888);
     if (!backSurface_ || !SDL_GetWindowSurface(window_)) {
@@ -171,7 +194,7 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
 // size changes in the first moments, and never after: a window the player
 // has moved stays where they put it.
 void SdlPlatform::centreByFrame() {
-    if (!window_ || centreTries_ <= 0) return;
+    if (!window_ || centreTries_ <= 0 || fullscreen_) return;
     --centreTries_;
     SDL_PumpEvents();
     SDL_Rect screen;
@@ -184,10 +207,56 @@ void SdlPlatform::centreByFrame() {
     centredFrame_ = frame;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
+    // With its frame the window may no longer fit the desktop's usable area.
+    if (!back_.px.empty() && isLogical(back_.width, back_.height)) {
+        const present::Size want = present::startWindowSize(usableArea(window_), {left + right, top + bottom},
+                                                            requestedScale_);
+        if (want.w != width || want.h != height) {
+            SDL_SetWindowSize(window_, want.w, want.h);
+            width = want.w, height = want.h;
+            shownValid_ = false;
+        }
+        windowScale_ = present::wholeScale({0, 0, want.w, want.h});
+    }
     int outerW = width + left + right, outerH = height + top + bottom;
     int x = screen.x + (screen.w - std::min(screen.w, outerW)) / 2 + left;
     int y = screen.y + (screen.h - std::min(screen.h, outerH)) / 2 + top;
     SDL_SetWindowPosition(window_, x, y); // the client area's corner: SDL adds the frame back
+}
+
+void SdlPlatform::toggleFullscreen() {
+    if (!window_) return;
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    fullscreen_ = !fullscreen_;
+    shownValid_ = false;
+    barsStale_ = true;
+    if (!fullscreen_) {
+        // Back to the window as it was, placed again once its frame is back.
+        centreTries_ = 120;
+        centredFrame_ = {};
+    }
+    presentationChanged();
+}
+
+void SdlPlatform::changeWindowScale(int step) {
+    if (!window_ || fullscreen_ || !isLogical(back_.width, back_.height)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    const int largest = present::largestWindowScale(usableArea(window_), {left + right, top + bottom});
+    if (largest < 1) return; // a window fitted to a small desktop has nothing to choose
+    const int next = std::clamp((windowScale_ > 0 ? windowScale_ : 1) + step, 1, largest);
+    if (next == windowScale_) return;
+    windowScale_ = requestedScale_ = next;
+    SDL_SetWindowSize(window_, next * present::logicalWidth, next * present::logicalHeight);
+    shownValid_ = false;
+    centreTries_ = 120;
+    centredFrame_ = {};
+    centreByFrame();
+    presentationChanged();
+}
+
+void SdlPlatform::presentationChanged() {
+    if (options_.presentationChanged) options_.presentationChanged(fullscreen_, requestedScale_);
 }
 
 void SdlPlatform::shutdown() {
@@ -205,6 +274,10 @@ void SdlPlatform::shutdown() {
     text_.clear();
     if (backSurface_) SDL_FreeSurface(backSurface_);
     backSurface_ = nullptr;
+    if (scaledSurface_) SDL_FreeSurface(scaledSurface_);
+    scaledSurface_ = nullptr;
+    scaleTables_ = {};
+    returnHidden_ = false;
     back_ = {};
     frame_.clear();
     shown_.clear();
@@ -266,21 +339,20 @@ void SdlPlatform::touchSprite(Sprite s) {
     ++d->version;
 }
 
-void SdlPlatform::present() {
-    if (!window_ || !backSurface_) return;
-    // The surface can be replaced by SDL after window changes; ask each time.
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (!screen) return;
-    // Only the blocks that differ from what the window already holds are
-    // copied and sent: a Foe's wiggle changes one tile, not the screen. After
-    // an exposure, a new surface or a frame of unknown origin, all of it.
+namespace {
+
+// At 1:1 only the blocks that differ from what the window already holds are
+// copied and sent: a Foe's wiggle changes one tile, not the screen. After an
+// exposure, a new surface or a frame of unknown origin (`comparable` false),
+// all of it.
+void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable) {
     constexpr int block = 64;
-    const int w = backSurface_->w, h = backSurface_->h;
-    const bool comparable = shownValid_ && screen == lastScreen_ && screen->w == w && screen->h == h &&
-                            screen->format->format == backSurface_->format->format && !SDL_MUSTLOCK(screen);
+    const int w = back->w, h = back->h;
+    comparable = comparable && screen->w == w && screen->h == h && screen->format->format == back->format->format &&
+                 !SDL_MUSTLOCK(screen);
     std::vector<SDL_Rect> rects;
     if (comparable) {
-        const auto* back = static_cast<const uint8_t*>(backSurface_->pixels);
+        const auto* from = static_cast<const uint8_t*>(back->pixels);
         const auto* shown = static_cast<const uint8_t*>(screen->pixels);
         for (int by = 0; by < h; by += block) {
             const int bh = std::min(block, h - by);
@@ -288,7 +360,7 @@ void SdlPlatform::present() {
                 const int bw = std::min(block, w - bx);
                 bool differs = false;
                 for (int y = by; y < by + bh && !differs; ++y)
-                    differs = std::memcmp(back + y * backSurface_->pitch + bx * 4, shown + y * screen->pitch + bx * 4,
+                    differs = std::memcmp(from + y * back->pitch + bx * 4, shown + y * screen->pitch + bx * 4,
                                           static_cast<size_t>(bw) * 4) != 0;
                 if (!differs) continue;
                 // Neighbours in a row of blocks become one rectangle.
@@ -300,16 +372,60 @@ void SdlPlatform::present() {
         }
     }
     if (!comparable || rects.size() > 64) {
-        SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
-        SDL_UpdateWindowSurface(window_);
+        SDL_BlitSurface(back, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window);
     } else if (!rects.empty()) {
         for (SDL_Rect r : rects) {
             SDL_Rect to = r;
-            SDL_BlitSurface(backSurface_, &r, screen, &to);
+            SDL_BlitSurface(back, &r, screen, &to);
         }
-        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
     }
+}
+
+} // namespace
+
+void SdlPlatform::present() {
+    if (!window_ || !backSurface_) return;
+    // The surface can be replaced by SDL after window changes; ask each time.
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    const bool sameSurface = screen == lastScreen_ && lastScreenSize_ == std::array<int, 2>{screen->w, screen->h};
+    if (!sameSurface) barsStale_ = true;
     lastScreen_ = screen;
+    lastScreenSize_ = {screen->w, screen->h};
+    if (screen->w == back_.width && screen->h == back_.height) {
+        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_);
+    } else {
+        // Scaled by us, straight into the window's pixels when they are in
+        // our format; through a surface of ours when SDL must convert.
+        SDL_Surface* out = screen;
+        if (screen->format->format != SDL_PIXELFORMAT_RGB888) {
+            if (!scaledSurface_ || scaledSurface_->w != screen->w || scaledSurface_->h != screen->h) {
+                if (scaledSurface_) SDL_FreeSurface(scaledSurface_);
+                scaledSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_RGB888);
+                if (!scaledSurface_) return;
+                SDL_SetSurfaceBlendMode(scaledSurface_, SDL_BLENDMODE_NONE);
+            }
+            out = scaledSurface_;
+        }
+        const present::Rect picture = present::fitPicture(out->w, out->h);
+        if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+        auto* px = static_cast<uint32_t*>(out->pixels);
+        const int pitch = out->pitch / 4;
+        present::scale(back_.px.data(), back_.width, back_.height, back_.width, px, pitch, picture, scaleTables_);
+        // The bars change only with the surface: painted and sent once.
+        const bool bars = barsStale_ || out != screen;
+        if (bars) present::fillBars(px, pitch, out->w, out->h, picture, 0);
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        if (out != screen) SDL_BlitSurface(out, nullptr, screen, nullptr);
+        const SDL_Rect rect{picture.x, picture.y, picture.w, picture.h};
+        if (bars)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        barsStale_ = false;
+    }
     ++presented_;
 }
 
@@ -320,7 +436,8 @@ void SdlPlatform::flip() {
     // its commands, so the same commands give the image already shown.
     bool unchanged = options_.skipUnchangedFrames && shownValid_ && rasterised_ == 0 && !frame_.empty() &&
                      frame_.front().op == DrawCommand::Clear && frame_ == shown_ && window_ &&
-                     SDL_GetWindowSurface(window_) == lastScreen_;
+                     SDL_GetWindowSurface(window_) == lastScreen_ &&
+                     std::array<int, 2>{lastScreen_->w, lastScreen_->h} == lastScreenSize_;
     if (!unchanged) {
         flushFrame();
         present();
@@ -353,18 +470,7 @@ void SdlPlatform::flip() {
 bool SdlPlatform::saveScreenPng(const std::string& path) {
     if (back_.px.empty()) return false;
     flushFrame();
-    Image image;
-    image.width = back_.width;
-    image.height = back_.height;
-    image.rgba.resize(back_.px.size() * 4);
-    uint8_t* out = image.rgba.data();
-    for (uint32_t p : back_.px) {
-        *out++ = static_cast<uint8_t>(p >> 16);
-        *out++ = static_cast<uint8_t>(p >> 8);
-        *out++ = static_cast<uint8_t>(p);
-        *out++ = 255;
-    }
-    return encodePng(path, image);
+    return encodePng(path, pixels::toImage(back_));
 }
 
 // ---------------------------------------------------------------- sprites
@@ -526,6 +632,12 @@ void SdlPlatform::outlineRect(int x, int y, int width, int height, Rgb colour) {
 void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     if (e.type == SDL_TEXTINPUT) {
+        // A scale key's character is no part of a name.
+        if (dropText_ && (e.text.text[0] == dropText_ || e.text.text[0] == '+') && e.text.text[1] == 0) {
+            dropText_ = 0;
+            return;
+        }
+        dropText_ = 0;
         // The number pad normally arrives as text too; only add its digit
         // ourselves when the layout gave no text for it.
         if (pendingKeypadDigit_ && e.text.text[0] == pendingKeypadDigit_ && e.text.text[1] == 0) {
@@ -535,6 +647,25 @@ void SdlPlatform::absorbKeyboardEvent(const void* sdlEvent) {
         return;
     }
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    const SDL_Scancode sc = e.key.keysym.scancode;
+    if (e.type == SDL_KEYUP && sc == SDL_SCANCODE_RETURN) returnHidden_ = false;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        const Uint16 mod = e.key.keysym.mod;
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (sc == SDL_SCANCODE_F11) {
+            toggleFullscreen();
+        } else if (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
+            // Neither a name nor a wait for a key may take this Return.
+            returnHidden_ = true;
+            toggleFullscreen();
+        } else if ((mod & KMOD_CTRL) && (sym == SDLK_PLUS || sym == SDLK_EQUALS || sym == SDLK_KP_PLUS)) {
+            dropText_ = sym == SDLK_KP_PLUS ? '+' : static_cast<char>(sym);
+            changeWindowScale(+1);
+        } else if ((mod & KMOD_CTRL) && (sym == SDLK_MINUS || sym == SDLK_KP_MINUS)) {
+            dropText_ = '-';
+            changeWindowScale(-1);
+        }
+    }
     if (pendingKeypadDigit_) {
         text_ += pendingKeypadDigit_;
         pendingKeypadDigit_ = 0;
@@ -559,6 +690,7 @@ void SdlPlatform::pollKeyboard() {
     const Uint8* state = SDL_GetKeyboardState(&count);
     count = std::min(count, static_cast<int>(keys_.size()));
     std::copy(state, state + count, keys_.begin());
+    if (returnHidden_) keys_[SDL_SCANCODE_RETURN] = 0;
 }
 
 bool SdlPlatform::keyHeld(int scanCode) {
@@ -619,7 +751,7 @@ WindowEvent SdlPlatform::translateEvent(const void* sdlEvent) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent::CloseWindow;
         // What was on screen may be gone: the next frame is shown in full.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            shownValid_ = false;
+            shownValid_ = false, barsStale_ = true;
         return WindowEvent::Other;
     case SDL_MOUSEBUTTONUP:
         return e.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftButtonReleased : WindowEvent::Other;
@@ -638,7 +770,13 @@ void SdlPlatform::mousePosition(int& x, int& y) {
     int mx, my, w, h;
     SDL_GetMouseState(&mx, &my);
     SDL_GetWindowSize(window_, &w, &h);
-    if (mx >= 0 && my >= 0 && mx < w && my < h) x = mx, y = my;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    const present::Size pixels = screen ? present::Size{screen->w, screen->h} : present::Size{w, h};
+    if (pixels.w == back_.width && pixels.h == back_.height && w == pixels.w && h == pixels.h) {
+        if (mx >= 0 && my >= 0 && mx < w && my < h) x = mx, y = my;
+        return;
+    }
+    present::toLogical(mx, my, {w, h}, pixels, x, y);
 }
 
 // ---------------------------------------------------------------- sound
@@ -689,7 +827,13 @@ void SdlPlatform::startMusic(Sound s, int volume, int loops) {
     SoundData& d = sounds_[static_cast<size_t>(s - 1)];
     d.volume = std::clamp(volume, 0, 100);
     Mix_VolumeMusic(mixVolume(d.volume)); // before it starts, so no loud first samples
-    musicOwner_ = Mix_PlayMusic(d.music, loops) == 0 ? s : 0;
+    // A loop may begin mid-wave; a short fade-in keeps its first start from
+    // stepping up out of silence, while its repeats join seamlessly unfaded.
+    // The mixer fades a whole buffer (23 ms) at a time, so this is five steps
+    // and the first buffer plays at a fifth of the volume.
+    constexpr int loopFadeInMs = 100;
+    const int started = loops < 0 ? Mix_FadeInMusic(d.music, loops, loopFadeInMs) : Mix_PlayMusic(d.music, loops);
+    musicOwner_ = started == 0 ? s : 0;
 }
 
 void SdlPlatform::play(Sound s) {

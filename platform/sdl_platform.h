@@ -1,14 +1,17 @@
 // The Platform on SDL2, SDL2_ttf and SDL2_mixer. Pixels never touch the GPU:
-// everything is drawn by the CPU pipeline of pixels.h and presented
-// through the window surface. No SDL header leaks out of here.
+// everything is drawn by the CPU pipeline of pixels.h into the 1024 x 768
+// screen, which the present scales onto the window surface. No SDL header
+// leaks out of here.
 #pragma once
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 #include "platform/pixels.h"
+#include "platform/present_scale.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -39,6 +42,14 @@ struct SdlOptions {
     // Tests: when > 0 the clock stands still except that every flip moves it
     // on by this much, and nothing sleeps.
     int fixedFlipMs = 0;
+    // The player's presentation choices from their last run, and the
+    // command line's word on fullscreen for this one.
+    bool fullscreen = false;
+    int windowScale = 0;         // whole-number window scale; 0: 1 x
+    int fullscreenOverride = -1; // -1 none, 0 windowed, 1 fullscreen
+    // Told after the player toggles fullscreen or changes the window scale,
+    // so that whoever keeps the choices can write them down.
+    std::function<void(bool fullscreen, int windowScale)> presentationChanged{};
 };
 
 class SdlPlatform final : public Platform {
@@ -74,6 +85,8 @@ public:
     void outlineRect(int x, int y, int width, int height, Rgb colour) override;
     void drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) override;
     int textWidth(Font f, const std::string& utf8) override;
+    // What the rendered texts kept for reuse take in bytes.
+    size_t textCacheBytes() const;
     int textHeight(Font f, const std::string& utf8) override;
 
     bool registerFont(const std::string& path) override;
@@ -104,7 +117,7 @@ public:
     // --- for tests and benchmarks; the game never sees these ------------
     // A pixel of the back buffer (0) or of a sprite; false outside it.
     bool readPixel(Sprite target, int x, int y, Rgb& out);
-    int verticalDpi();
+    int verticalDpi();                            // of the logical screen: the display's over its pixel scale
     int fontEm(Font f) { return fontData(f).em; } // pixels the font was opened at
     int refreshRate() const { return refreshHz_; }
     SDL_Window* window() const { return window_; }
@@ -117,6 +130,8 @@ public:
     // Frames flip() has rasterised and presented, and flips in all.
     int64_t presentedFrames() const { return presented_; }
     int64_t flips() const { return flips_; }
+    bool isFullscreen() const { return fullscreen_; }
+    int windowScale() const { return windowScale_; }
     // Which of the fallbacks the fonts came from.
     enum class FontSource { File, Packaged, Fontconfig, BuiltIn };
     FontSource fontSource(Font f) { return fontData(f).source; }
@@ -165,6 +180,8 @@ private:
     void drawSprite(Sprite s, int x, int y, bool useKey, int opacity);
     const FontData& fontData(Font f);
     const TextImage* textImage(Font f, const std::string& utf8);
+    int measureText(Font f, const std::string& utf8);
+    std::string visiblePart(Font f, int x, int width, const std::string& utf8);
     void takeKeyboardEvents();
     void absorbKeyboardEvent(const void* sdlEvent);
     WindowEvent translateEvent(const void* sdlEvent);
@@ -179,6 +196,9 @@ private:
     void touchSprite(Sprite s); // before a sprite's pixels or key change
     void present();
     void centreByFrame();
+    void toggleFullscreen();
+    void changeWindowScale(int step);
+    void presentationChanged();
     TextImage builtInText(const FontData& font, const std::string& utf8) const;
     _TTF_Font* openFace(int em, bool bold, FontSource& source);
 
@@ -199,6 +219,13 @@ private:
     bool shownValid_ = false;
     SDL_Surface* lastScreen_ = nullptr;
     int64_t presented_ = 0, flips_ = 0;
+    bool fullscreen_ = false;
+    int windowScale_ = 0;    // of the window when not fullscreen; 0 when fitted to a small desktop
+    int requestedScale_ = 0; // what the player asked for, kept while it cannot be had
+    present::Tables scaleTables_;
+    SDL_Surface* scaledSurface_ = nullptr; // for a window surface of another pixel format
+    std::array<int, 2> lastScreenSize_{};
+    bool barsStale_ = true;             // the bars round a scaled picture need painting
     int centreTries_ = 0;               // flips left to wait for the window manager's frame
     std::array<int, 4> centredFrame_{}; // the frame the window was last centred by
     int64_t fakeClock_ = 0;
@@ -220,6 +247,8 @@ private:
     KeyLatch latch_;
     std::string text_;
     char pendingKeypadDigit_ = 0;
+    bool returnHidden_ = false; // the Return of an Alt+Return, until it is up
+    char dropText_ = 0;         // the character a Ctrl+Plus or Ctrl+Minus would type
 
     std::vector<SoundData> sounds_; // handle n at n - 1
     Sound musicOwner_ = 0;          // the loop the music stream was last started with

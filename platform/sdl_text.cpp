@@ -6,6 +6,7 @@
 // drawn on every machine.
 #include "platform/builtin_font.h"
 #include "platform/default_font.h"
+#include "platform/present_scale.h"
 #include "platform/regular_file.h"
 #include "platform/sdl_platform.h"
 
@@ -39,7 +40,7 @@ int SdlPlatform::verticalDpi() {
         float v = 0;
         dpi_ = 96;
         if (startVideo() && SDL_GetDisplayDPI(0, nullptr, nullptr, &v) == 0 && v >= 30 && v <= 1000)
-            dpi_ = static_cast<int>(std::nearbyint(v));
+            dpi_ = present::logicalDpi(static_cast<int>(std::nearbyint(v)));
     }
     return dpi_;
 }
@@ -247,25 +248,78 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
     return &textCache_.front().second;
 }
 
+namespace {
+
+// Texts longer than this are measured without being rendered, and rendered
+// only as far as they can show: a records file may hold a name of any length.
+constexpr size_t longTextBytes = 512;
+
+size_t characterStart(const std::string& utf8, size_t at) {
+    while (at > 0 && at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+} // namespace
+
+int SdlPlatform::measureText(Font f, const std::string& utf8) {
+    const FontData& font = fontData(f <= 0 || f > static_cast<Font>(fonts_.size()) ? 0 : f);
+    if (!font.ttf) {
+        const int chars = static_cast<int>(std::count_if(
+            utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        return chars * (builtin::glyphWidth + 1 + (font.bold ? 1 : 0)) * builtInScale(font.em);
+    }
+    int w = 0;
+    return TTF_SizeUTF8(font.ttf, utf8.c_str(), &w, nullptr) == 0 ? w : 0;
+}
+
+// The longest start of a text that can put a pixel into a target `width`
+// pixels wide when drawn at x. It reaches a margin past the edge, so that a
+// glyph reaching back over the edge is kept, and the pixels are the ones the
+// whole text would give.
+std::string SdlPlatform::visiblePart(Font f, int x, int width, const std::string& utf8) {
+    if (utf8.size() <= longTextBytes) return utf8;
+    if (x >= width) return "";
+    const int em = fontData(f <= 0 || f > static_cast<Font>(fonts_.size()) ? 0 : f).em;
+    const int64_t wanted = static_cast<int64_t>(width) - x + 2 * static_cast<int64_t>(em);
+    for (size_t n = longTextBytes; n < utf8.size(); n *= 2) {
+        std::string part = utf8.substr(0, characterStart(utf8, n));
+        if (measureText(f, part) >= wanted) return part;
+    }
+    return utf8;
+}
+
 void SdlPlatform::drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) {
     if (utf8.empty()) return;
     if (recording()) {
         if (!back_.px.empty())
-            record(DrawCommand{
-                .op = DrawCommand::Text, .x = x, .y = y, .colour = pixels::pack(colour), .font = f, .text = utf8});
+            record(DrawCommand{.op = DrawCommand::Text,
+                               .x = x,
+                               .y = y,
+                               .colour = pixels::pack(colour),
+                               .font = f,
+                               .text = visiblePart(f, x, back_.width, utf8)});
         return;
     }
     touchSprite(target_);
     pixels::Buffer* t = targetBuffer();
     if (!t) return;
-    if (const TextImage* image = textImage(f, utf8))
+    const std::string part = visiblePart(f, x, t->width, utf8);
+    if (part.empty()) return;
+    if (const TextImage* image = textImage(f, part))
         pixels::coverage(*t, image->alpha.data(), image->width, image->height, x, y, pixels::pack(colour));
 }
 
 int SdlPlatform::textWidth(Font f, const std::string& utf8) {
     if (utf8.empty()) return 0;
+    if (utf8.size() > longTextBytes) return measureText(f, utf8);
     const TextImage* image = textImage(f, utf8);
     return image ? image->width : 0;
+}
+
+size_t SdlPlatform::textCacheBytes() const {
+    size_t n = 0;
+    for (const auto& [key, image] : textCache_) n += key.size() + image.alpha.size();
+    return n;
 }
 
 // The height of a line of text in the font (ascent plus descent), as the

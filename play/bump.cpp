@@ -1,3 +1,5 @@
+// Walking into a blocked cell: a Barrier dug or unlocked, or a fight with a
+// Foe, its brawl animated here and its dice in named steps.
 #include "play/bump.h"
 
 #include "dialogs/message_box.h"
@@ -6,7 +8,7 @@
 #include "levels/catalogue.h"
 #include "platform/random.h"
 #include "play/score.h"
-#include "play/turn.h"
+#include "play/energy.h"
 #include "presentation/frame.h"
 #include "presentation/map_view.h"
 
@@ -15,14 +17,12 @@ namespace {
 
 bool underground() { return game.levelKind == Cellar || game.levelKind == Crypt; }
 
-void wait(int32_t ms) { showModal(ms, 0, 0, 0); }
-
 void needTool() {
     platform().play(sfx.hurt);
     loadTextBlock(underground() ? TextBlock::needKeyText : TextBlock::needShovelText);
     const auto kind = static_cast<size_t>(game.levelKind);
     layoutMessageBox(font22, themeLight[kind], themeDark[kind], themeDark[kind]);
-    showModal(WaitForKey, 0, 0, 0);
+    waitForKey();
 }
 
 // Opens the Barrier at `it`; what it leaves behind takes its place in the list.
@@ -30,12 +30,12 @@ void openBarrier(EntityList::iterator it, int32_t x, int32_t y) {
     Platform& p = platform();
     if (underground()) {
         p.play(sfx.unlock);
-        wait(500);
+        timedWait(500);
         p.play(sfx.door);
     } else {
         p.play(sfx.shovel);
         p.play(sfx.dig);
-        wait(1000);
+        timedWait(1000);
     }
     const auto next = removeEntity(it);
     Entity e;
@@ -95,7 +95,7 @@ int32_t brawl(Entity& foe) {
     Platform& p = platform();
     p.playVoice(sfx.brawl, 45);
     markSeen();
-    wait(100);
+    timedWait(100);
     game.player->hidden = 1;
     foe.hidden = 1;
 
@@ -118,64 +118,81 @@ int32_t brawl(Entity& foe) {
 
 } // namespace
 
-bool resolveFight(EntityList::iterator foe, int32_t r, int32_t ox, int32_t oy) {
-    Platform& p = platform();
-    Entity& player = *game.player;
-    const int32_t m = game.playMode == Survival ? Survival : Casual;
-    int32_t& luck = game.luckReserve[static_cast<size_t>(m)];
+namespace {
 
-    foe->hidden = 0;
+// The brawl's verdict: a Sword always wins, else the brawl's draw, else luck,
+// which every fight wears down by one.
+bool brawlWon(int32_t r, int32_t m) {
+    int32_t& luck = game.luckReserve[static_cast<size_t>(m)];
     luck = clamp(luck - 1, 0, 101);
     bool won = game.hasSword != 0 || r <= 55 - m;
     if (!won && randRange(1, 100) <= luck) won = true;
-    player.hidden = 0;
+    return won;
+}
 
+// The last life lost: the Player falls back to (ox, oy), and whatever lay
+// there goes with it.
+void dieInFight(int32_t ox, int32_t oy) {
+    Entity& player = *game.player;
+    for (auto it = entities.begin(); it != entities.end();) {
+        if (&*it != &player && it->x == ox && it->y == oy)
+            it = removeEntity(it);
+        else
+            ++it;
+    }
+    player.x = ox;
+    player.y = oy;
+}
+
+// Without a Shield the Foe may bite a life off; with one, the Shield may tear
+// instead. True when that was the last life.
+bool takeWound(bool won, int32_t m) {
+    Platform& p = platform();
     if (game.hasShield == 0) {
         if (randRange(1, 100) > 52 - m) {
             game.lives -= 1;
             if (!won || game.lives == 0) p.play(sfx.bite);
             game.hurtFlashMs = 1;
-            if (game.lives == 0) {
-                for (auto it = entities.begin(); it != entities.end();) {
-                    if (&*it != &player && it->x == ox && it->y == oy)
-                        it = removeEntity(it);
-                    else
-                        ++it;
-                }
-                player.x = ox;
-                player.y = oy;
-                return true;
-            }
+            return game.lives == 0;
         }
     } else if (randRange(1, 100) <= 51 + m) {
         game.hasShield = 0;
         p.play(sfx.rip);
     }
+    return false;
+}
 
-    if (won) {
-        game.shakeMs = 1;
-        p.playVoice(sfx.crunch, 75);
-        game.foesBeaten += 1;
-        game.lifetimeTally[1] += 1;
-        removeEntity(foe);
-        Entity& first = addSplat(player.x, player.y);
-        first.angle = rand(359);
-        Entity& second = addSplat(player.x, player.y);
-        // Two splats at nearly one angle would look like one.
-        do second.angle = rand(359);
-        while (second.angle - first.angle <= 10 && first.angle - second.angle <= 10);
-        const int32_t d = randRange(1, 100);
-        if (d <= heartDropChance[static_cast<size_t>(m)]) addDrop(Heart, player.x, player.y);
-        if (d >= 5 && d <= game.mealDropCap) addDrop(Meal, player.x, player.y);
-        addScore(game.levelNumber * 5);
-    } else {
-        const int32_t hit = randRange(1, 6); // two draws, in this order
-        const int32_t graze = randRange(0, 6);
-        changeEnergy(-(hit + graze));
-        player.x = ox;
-        player.y = oy;
-    }
+void winFight(EntityList::iterator foe, int32_t m) {
+    const Entity& player = *game.player;
+    game.shakeMs = 1;
+    platform().playVoice(sfx.crunch, 75);
+    game.foesBeaten += 1;
+    game.lifetimeTally[1] += 1;
+    removeEntity(foe);
+    Entity& first = addSplat(player.x, player.y);
+    first.angle = rand(359);
+    Entity& second = addSplat(player.x, player.y);
+    // Two splats at nearly one angle would look like one.
+    do second.angle = rand(359);
+    while (second.angle - first.angle <= 10 && first.angle - second.angle <= 10);
+    const int32_t d = randRange(1, 100);
+    if (d <= heartDropChance[static_cast<size_t>(m)]) addDrop(Heart, player.x, player.y);
+    if (d >= 5 && d <= game.mealDropCap) addDrop(Meal, player.x, player.y);
+    addScore(game.levelNumber * 5);
+}
 
+// Beaten back to (ox, oy) with a loss of energy.
+void loseFight(int32_t ox, int32_t oy) {
+    const int32_t hit = randRange(1, 6); // two draws, in this order
+    const int32_t graze = randRange(0, 6);
+    changeEnergy(-(hit + graze));
+    game.player->x = ox;
+    game.player->y = oy;
+}
+
+// Win or lose, a fight may break the Sword and blow out the Torch.
+void wearEquipment(int32_t m) {
+    Platform& p = platform();
     if (game.hasSword != 0 && randRange(1, 100) <= 51 + m) {
         game.hasSword = 0;
         p.play(sfx.shatter);
@@ -184,6 +201,24 @@ bool resolveFight(EntityList::iterator foe, int32_t r, int32_t ox, int32_t oy) {
         game.hasTorch = 0;
         p.play(sfx.woosh);
     }
+}
+
+} // namespace
+
+bool resolveFight(EntityList::iterator foe, int32_t r, int32_t ox, int32_t oy) {
+    const int32_t m = modeIndex(game.playMode);
+    foe->hidden = 0;
+    const bool won = brawlWon(r, m);
+    game.player->hidden = 0;
+    if (takeWound(won, m)) {
+        dieInFight(ox, oy);
+        return true;
+    }
+    if (won)
+        winFight(foe, m);
+    else
+        loseFight(ox, oy);
+    wearEquipment(m);
     return false;
 }
 

@@ -1,3 +1,5 @@
+// The ends of a level (completed, failed, died) with their bonuses and
+// boxes, and the game over onto the ladder.
 #include "play/outcomes.h"
 
 #include "dialogs/message_box.h"
@@ -62,7 +64,7 @@ int32_t levelComplete() {
     Platform& p = platform();
     stopMusic();
     p.playVoice(sfx.fanfare, 75);
-    showModal(2000, 0, 0, 0);
+    timedWait(2000);
 
     const std::string l1 = "You've gathered " + std::to_string(game.doubloonsFound) + "/" +
                            std::to_string(game.doubloonsPlaced) + " Doubloons,";
@@ -89,23 +91,23 @@ int32_t levelComplete() {
         messageLines[8] = "from beyond.";
     }
     layOut(font22);
-    showModal(WaitForKey, 0, 0, 0);
+    waitForKey();
 
     p.playVoice(sfx.score);
     const int32_t completion = game.levelNumber * game.lives * 50;
     addScore(completion);
     showNumberBox(TextBlock::completionText, plus(completion));
-    showModal(WaitForKey, 0, 0, 0);
+    waitForKey();
 
     if (game.hasShield == 1 && game.hasSword == 1 && game.hasTorch == 1) {
         const int32_t swashbuckler = game.levelNumber * 250;
         addScore(swashbuckler);
         showNumberBox(TextBlock::swashbucklerText, plus(swashbuckler));
         p.playVoice(sfx.bonus, 75);
-        showModal(WaitForKey, 0, 0, 0);
+        waitForKey();
     }
 
-    showModal(500, 0, 0, 0);
+    timedWait(500);
     return NextLevel;
 }
 
@@ -132,33 +134,33 @@ int32_t playerDied() {
 
 void gameOver() {
     Platform& p = platform();
-    showModal(1000, 0, 0, 0);
+    timedWait(1000);
     game.currentMusic = sfx.sadLoop;
     game.musicVolume = 75;
     p.playLooped(game.currentMusic, game.musicVolume);
-    showModal(3000, 0, 0, 0);
+    timedWait(3000);
 
     layOut(font22);
-    showModal(WaitForKey, 1, 0, 0);
-    showModal(500, 0, 0, 0);
+    waitForKey(WithRustle);
+    timedWait(500);
 
     const int32_t bonus = gameOverBonus();
     addScore(bonus);
     showNumberBox(TextBlock::gameOverBonusText, plus(bonus));
     p.playVoice(sfx.gameOver, 75);
-    showModal(WaitForKey, 0, 0, 0);
-    showModal(500, 0, 0, 0);
+    waitForKey();
+    timedWait(500);
 
     game.suspendOnLeave = 0;
 
     const int32_t score = currentRecord ? currentRecord->score : 0;
     showNumberBox(TextBlock::finalScoreText, std::to_string(score));
-    showModal(WaitForKey, 1, 0, 0);
-    showModal(500, 0, 0, 0);
+    waitForKey(WithRustle);
+    timedWait(500);
 
     insertLadderEntry();
     showLadder();
-    showModal(1, 0, 0, 0);
+    timedWait(1);
 }
 
 } // namespace sw

@@ -1,3 +1,4 @@
+// The score's one way of changing; the best score follows it.
 #include "play/score.h"
 
 #include "levels/world_model.h"

@@ -1,22 +1,18 @@
+// A turn of play: the released arrows, the step and what it brings; bumping
+// and picking up are theirs.
 #include "play/turn.h"
 
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
-#include "platform/random.h"
 #include "play/bump.h"
+#include "play/energy.h"
 #include "play/pickup.h"
 #include "presentation/map_view.h"
-#include "presentation/side_panel.h"
 #include "records/ladder_screen.h"
 
 #include <array>
 
 namespace sw {
-
-void changeEnergy(int32_t delta) {
-    game.energy = static_cast<float>(clamp(roundEven(static_cast<double>(game.energy) + delta), 0, 250));
-    redrawPanelSprite();
-}
 
 void expireEntities() {
     for (auto it = entities.begin(); it != entities.end(); ++it) {
@@ -26,21 +22,6 @@ void expireEntities() {
         }
     }
 }
-
-namespace {
-
-// Up to three tries; the later ones only while Foes are left to beat.
-int32_t hungerCount() {
-    int32_t count = 0;
-    for (int32_t i = 1; i <= 3; ++i) {
-        const bool tries = i == 1 || (i == 2 && game.foesBeaten < game.foesPlaced / 2) ||
-                           (i == 3 && game.foesBeaten < game.foesPlaced);
-        if (tries && randRange(1, 100) <= game.hungerChance / i) ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 void makeStep(int32_t nx, int32_t ny) {
     Entity& p = *game.player;

@@ -1,4 +1,4 @@
-// A turn of play: the arrows, the step with its hunger, and the energy rule.
+// A turn of play: the arrows, the step with its hunger.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,5 @@ int32_t handleTurnInput();
 void makeStep(int32_t nx, int32_t ny);
 // Removes at most one timed entity whose lifetime has run out.
 void expireEntities();
-// The only way energy changes: rounded, kept in 0..250, panel redrawn.
-void changeEnergy(int32_t delta);
 
 } // namespace sw

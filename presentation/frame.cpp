@@ -1,3 +1,5 @@
+// A frame of play: map, panel and the timers of flashes, shakes and wiggles.
+// The flip is the caller's.
 #include "presentation/frame.h"
 
 #include "levels/world_model.h"

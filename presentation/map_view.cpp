@@ -1,3 +1,5 @@
+// The 9 x 9 view round the Player: floor, walls, entities in drawing order,
+// sight and fog; and which cells have been seen.
 #include "presentation/map_view.h"
 
 #include "levels/world_model.h"
@@ -8,6 +10,8 @@
 #include <vector>
 
 namespace sw {
+
+std::vector<PlacedEntity> entitiesInView;
 
 namespace {
 
@@ -85,24 +89,19 @@ void drawMap() {
     // whole list for every cell and layer would draw the same; instead the
     // list is walked once and what stands in the window is put in drawing
     // order (cell, then layer, then list order by a stable insertion).
-    struct Placed {
-        int32_t order;
-        const Entity* entity;
-    };
-    static std::vector<Placed> inView; // keeps its room from frame to frame
-    inView.clear();
+    entitiesInView.clear();
     const int32_t rows = w.y1 - w.y0 + 1;
     for (const Entity& e : entities) {
         if (e.kind == Player || e.hidden != 0 || e.layer > 2) continue;
         if (e.x < w.x0 || e.x > w.x1 || e.y < w.y0 || e.y > w.y1) continue;
         if (seenGrid[e.x][e.y] == 0 || !maskDraws(maskAt(p, e.x, e.y))) continue;
-        const Placed item{((e.x - w.x0) * rows + (e.y - w.y0)) * 3 + e.layer, &e};
-        inView.push_back(item);
-        size_t i = inView.size() - 1;
-        for (; i > 0 && inView[i - 1].order > item.order; --i) inView[i] = inView[i - 1];
-        inView[i] = item;
+        const PlacedEntity item{((e.x - w.x0) * rows + (e.y - w.y0)) * 3 + e.layer, &e};
+        entitiesInView.push_back(item);
+        size_t i = entitiesInView.size() - 1;
+        for (; i > 0 && entitiesInView[i - 1].order > item.order; --i) entitiesInView[i] = entitiesInView[i - 1];
+        entitiesInView[i] = item;
     }
-    for (const Placed& item : inView) {
+    for (const PlacedEntity& item : entitiesInView) {
         const Entity& e = *item.entity;
         const Sprite s = e.kind >= 0 && e.kind < EntityKindCount ? tileSprites[e.kind] : 0;
         pf.setRotation(s, e.angle);

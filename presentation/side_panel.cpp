@@ -1,3 +1,5 @@
+// The side panel: its sprite redrawn when a number on it changes, and drawn
+// beside the map every frame.
 #include "presentation/side_panel.h"
 
 #include "levels/world_model.h"

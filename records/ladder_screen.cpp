@@ -75,7 +75,7 @@ void showLadder() {
         }
     }
     p.setTarget(0);
-    showModal(WaitForKey, 1, 0, 0);
+    waitForKey(WithRustle);
 }
 
 } // namespace sw

@@ -9,6 +9,7 @@
 #include "records/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -301,7 +302,7 @@ bool readLevel(Reader& f, SavedLevel& s) {
 
 } // namespace
 
-void writeSaveFile(const std::string& name) {
+bool writeSaveFile(const std::string& name) {
     Writer w;
     const int64_t cells = static_cast<int64_t>(std::max(game.mapMaxX + 1, 0)) * std::max(game.mapMaxY + 1, 0);
     w.bytes.reserve(static_cast<size_t>(160 + game.playerName.size() + 3 * cells +
@@ -330,9 +331,12 @@ void writeSaveFile(const std::string& name) {
     // One write into the new file; closeFile still syncs it and renames it
     // over the old one only when every byte got there.
     FileHandle f = openFileForReplace(name);
-    if (!f) return;
-    if (std::fwrite(w.bytes.data(), 1, w.bytes.size(), f.f) != w.bytes.size()) f.failed = true;
-    closeFile(f);
+    if (!f) return false;
+    if (std::fwrite(w.bytes.data(), 1, w.bytes.size(), f.f) != w.bytes.size()) {
+        f.writeError = errno;
+        f.failed = true;
+    }
+    return closeFile(f);
 }
 
 bool readSaveFile(const std::string& name) {

@@ -13,7 +13,7 @@
 namespace sw {
 namespace {
 
-const std::string& saveFileOfMode() { return saveFileNames[game.playMode == Survival ? Survival : Casual]; }
+const std::string& saveFileOfMode() { return saveFileNames[static_cast<size_t>(modeIndex(game.playMode))]; }
 
 void fadeOutMusic(int32_t fadeStart) {
     Platform& p = platform();
@@ -28,9 +28,35 @@ void fadeOutMusic(int32_t fadeStart) {
     } while (game.musicVolume > 0);
 }
 
+// The save of the game now in play, set aside when it was resumed ("" when
+// the game was not resumed). It is the only copy of that game until the next
+// suspend save of it is safely written.
+std::string resumedAside;
+
+// The game is left without a new save: resuming stays once-only.
+void dropResumedSave() {
+    if (resumedAside.empty()) return;
+    deleteFile(resumedAside);
+    resumedAside.clear();
+}
+
+// The suspend write failed: the game goes back as it was resumed.
+void putBackResumedSave(const std::string& name) {
+    if (resumedAside.empty()) return;
+    if (fileSize(name) == -1 && std::rename(resumedAside.c_str(), name.c_str()) == 0)
+        std::fprintf(stderr, "saltwhistles: %s: the game could not be suspended; it is kept as it was resumed\n",
+                     name.c_str());
+    else
+        std::fprintf(stderr, "saltwhistles: %s: the game could not be suspended nor put back; it is kept in %s\n",
+                     name.c_str(), resumedAside.c_str());
+    resumedAside.clear();
+}
+
 } // namespace
 
-void saveGame() { writeSaveFile(saveFileOfMode()); }
+bool saveGame() { return writeSaveFile(saveFileOfMode()); }
+
+std::string resumedSaveName(const std::string& name) { return name + ".resumed"; }
 
 void deleteSave() {
     const std::string& name = saveFileOfMode();
@@ -76,7 +102,13 @@ bool loadGame() {
         setAsideUnreadableSave(name);
         return false;
     }
-    deleteSave();
+    // Set aside rather than deleted, so that a suspend that cannot be written
+    // does not lose the game; the menu sees no save either way.
+    const std::string aside = resumedSaveName(name);
+    if (fileSize(name) > 0 && std::rename(name.c_str(), aside.c_str()) == 0)
+        resumedAside = aside;
+    else
+        deleteSave();
     return true;
 }
 
@@ -84,7 +116,13 @@ void leaveGame() {
     Platform& p = platform();
     int32_t fadeStart = p.clock();
     saveRecords(); // every way out keeps the ladders and tallies
-    if (game.suspendOnLeave == 1 && game.lives > 0 && game.energy > 0) saveGame();
+    if (game.suspendOnLeave == 1 && game.lives > 0 && game.energy > 0) {
+        if (saveGame())
+            dropResumedSave();
+        else
+            putBackResumedSave(saveFileOfMode());
+    }
+    dropResumedSave(); // left any other way
     fadeOutMusic(fadeStart);
     if (game.quitRequested == 1) {
         p.freeAllSprites();

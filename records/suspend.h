@@ -3,10 +3,16 @@
 #include <string>
 
 namespace sw {
-void saveGame();
-// Restores the mode's suspended game and deletes its file. False when there
-// was nothing playable to restore; an unreadable file is set aside.
+// False when the save could not be written whole.
+bool saveGame();
+// Restores the mode's suspended game and sets its file aside as
+// resumedSaveName: gone once leaveGame has written the next save of the game
+// or the game is left any other way, back in place when that save fails. A
+// set-aside file found at start is never resumed; the next resume of the mode
+// replaces it. False when there was nothing playable to restore; an
+// unreadable file is set aside as such.
 bool loadGame();
+std::string resumedSaveName(const std::string& name);
 void deleteSave();
 // Saves the records, writes the suspend save for a live game left with
 // Escape, fades the music; ends the program when quitRequested is set.

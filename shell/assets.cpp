@@ -1,3 +1,5 @@
+// Start-up's loading: the font file and six fonts, the window, every sprite and
+// sound into the catalogue's handles, and their release at the end.
 #include "shell/assets.h"
 
 #include "levels/catalogue.h"

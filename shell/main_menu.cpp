@@ -7,9 +7,9 @@
 #include "dialogs/text_blocks.h"
 #include "levels/catalogue.h"
 #include "levels/world_model.h"
-#include "presentation/side_panel.h"
 #include "records/ladder.h"
 #include "records/suspend.h"
+#include "shell/reset.h"
 
 #include <string>
 
@@ -30,16 +30,6 @@ struct AchievementRow {
 };
 constexpr AchievementRow achievementRows[4] = {
     {Doubloon, 50, 455}, {Foe, 320, 455}, {TreasurePile, 50, 560}, {Heart, 320, 560}};
-
-void resetForNewGame() {
-    clearLevel();
-    game.player = nullptr;
-    game.levelSize = {0, 50, 50, 50, 50};
-    game.lives = 3;
-    game.levelNumber = 0;
-    game.energy = 250;
-    clearPanelSprite();
-}
 
 void drawDescriptions() {
     Platform& p = platform();
@@ -95,7 +85,7 @@ int32_t chooseMode() {
     drawDescriptions();
     makeAchievementsOverlay(w, h);
     // Only a click ends this wait; Escape and the close box end the program.
-    return showModal(WaitForClick, 0, 0, -150) == Survival ? Survival : Casual;
+    return modeIndex(waitForClick(Quiet, 150));
 }
 
 std::string withoutCursor(const std::string& name) { return name.empty() ? name : name.substr(0, name.size() - 1); }
@@ -179,7 +169,7 @@ void mainMenu() {
             if (!enterName()) continue; // Escape: the mode choice again, name dropped
             game.greetPending = 1;
         }
-        showModal(1000, 0, 0, 0);
+        timedWait(1000);
         return;
     }
 }

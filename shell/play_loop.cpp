@@ -1,3 +1,5 @@
+// One game, level after level: make or resume a level, enter it, run its
+// frames; the rules of each turn and each ending live in play/.
 #include "shell/play_loop.h"
 
 #include "dialogs/message_box.h"
@@ -19,7 +21,7 @@ namespace {
 bool onExit() { return game.player != nullptr && game.player->x == game.exitX && game.player->y == game.exitY; }
 
 void makeOrResumeLevel() {
-    const auto mode = static_cast<size_t>(game.playMode == Survival ? Survival : Casual);
+    const auto mode = static_cast<size_t>(modeIndex(game.playMode));
     // A save that holds no playable level is gone after loadGame; the game
     // then goes on with a fresh level instead of an empty one.
     if (fileSize(saveFileNames[mode]) != -1 && loadGame()) return;
@@ -32,7 +34,7 @@ void greet() {
     messageLines[1] = "Ahoy, Captain " + game.playerName + "!";
     const auto kind = static_cast<size_t>(game.levelKind);
     layoutMessageBox(font22, themeLight[kind], themeDark[kind], themeDark[kind]);
-    showModal(WaitForKey, 1, 0, 0);
+    waitForKey(WithRustle);
     game.greetPending = 0;
 }
 

@@ -1,3 +1,5 @@
+// Start-up in order, the hooks it installs for the lower modules, and the
+// endless menu-then-game loop.
 #include "shell/startup.h"
 
 #include "dialogs/modal.h"
@@ -6,10 +8,11 @@
 #include "records/ladder.h"
 #include "records/suspend.h"
 #include "shell/assets.h"
-
-#include <cstdlib>
 #include "shell/main_menu.h"
 #include "shell/play_loop.h"
+#include "shell/reset.h"
+
+#include <cstdlib>
 
 namespace sw {
 
@@ -23,8 +26,7 @@ void installHooks() {
 
 bool startUp() {
     installHooks();
-    resetWorld();       // tables, constants, empty lists, grids at 103 x 77
-    buildFreshLadder(); // a usable ladder and currentRecord until the records file is read
+    resetAllGlobals();
     createFonts();
     if (!platform().startKeyboard() || !platform().startSprites()) return false;
     openDisplay(screenWidth, screenHeight, windowTitle);

@@ -8,14 +8,14 @@
 #include "dialogs/text_blocks.h"
 #include "levels/catalogue.h"
 #include "levels/enter_level.h"
-#include "levels/generate.h"
 #include "levels/world_model.h"
 #include "platform/random.h"
 #include "platform/sdl_platform.h"
 #include "presentation/frame.h"
 #include "presentation/map_view.h"
-#include "records/ladder.h"
 #include "shell/assets.h"
+#include "shell/reset.h"
+#include "tests/support/level_scene.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -46,34 +46,6 @@ uint64_t hashScreen(SDL_Window* window) {
     return h;
 }
 
-// A Forest level with four Foes placed round the player, entered as play
-// would enter it (after start-up, which loaded the sprites).
-void enterScene() {
-    game.playMode = Casual;
-    game.levelSize = {0, 50, 50, 50, 50};
-    game.lives = 3;
-    game.energy = 250;
-    game.levelNumber = 3;
-    game.levelKind = Forest;
-    game.levelSize[Forest] = 200;
-    generateLevel();
-    Entity* player = nullptr;
-    for (Entity& e : entities)
-        if (e.kind == Player) player = &e;
-    ASSERT_NE(player, nullptr);
-    player->marked = 1; // no arrival story
-    const int around[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {2, 1}};
-    int placed = 0;
-    for (Entity& e : entities) {
-        if (e.kind != Foe || placed == 4) continue;
-        e.x = player->x + around[placed][0];
-        e.y = player->y + around[placed][1];
-        ++placed;
-    }
-    ASSERT_EQ(placed, 4);
-    enterLevel();
-}
-
 struct Screens {
     std::vector<uint64_t> screens; // after every flip
     int64_t presented = 0, flips = 0;
@@ -88,13 +60,12 @@ void playScriptedMinute(bool skip, Screens& run) {
     SdlPlatform sdl(options);
     setPlatform(&sdl);
     seedRandom(20261218);
-    resetWorld();
-    buildFreshLadder();
+    resetAllGlobals();
     createFonts();
     ASSERT_TRUE(sdl.startKeyboard() && sdl.startSprites());
     ASSERT_TRUE(sdl.openWindow(1024, 768, windowTitle));
     loadAssets();
-    ASSERT_NO_FATAL_FAILURE(enterScene());
+    ASSERT_TRUE(support::enterForestWithFoes());
 
     auto frame = [&] {
         renderFrame();
@@ -118,7 +89,7 @@ void playScriptedMinute(bool skip, Screens& run) {
                 loadTextBlock(TextBlock::introText);
                 layoutMessageBox(font22, themeLight[Forest], themeDark[Forest], themeDark[Forest]);
                 size_t before = run.screens.size();
-                showModal(2000, 0, 0, 0);
+                timedWait(2000);
                 run.screens.resize(before); // its own flips are counted below
                 run.screens.push_back(hashScreen(sdl.window()));
             }

@@ -94,14 +94,8 @@ std::vector<std::string> violations(const std::vector<Include>& includes) {
     return bad;
 }
 
-// A cycle among the module edges actually present, or "" when there is none.
-std::string findCycle(const std::vector<Include>& includes) {
-    std::map<std::string, std::set<std::string>> edges;
-    for (const Include& inc : includes) {
-        const Module* from = moduleOf(inc.from);
-        const Module* to = moduleOf(inc.to);
-        if (from && to && from != to) edges[from->name].insert(to->name);
-    }
+// A cycle in a graph of names, or "" when there is none.
+std::string findCycleIn(std::map<std::string, std::set<std::string>> edges) {
     std::map<std::string, int> state; // 0 new, 1 on the path, 2 done
     std::vector<std::string> path;
     std::string cycle;
@@ -120,9 +114,36 @@ std::string findCycle(const std::vector<Include>& includes) {
         state[n] = 2;
         return false;
     };
-    for (const Module& m : modules())
-        if (state[m.name] == 0 && visit(m.name)) return cycle;
+    // visit may add target-only names to edges; std::map keeps the walk valid.
+    for (const auto& entry : edges)
+        if (state[entry.first] == 0 && visit(entry.first)) return cycle;
     return "";
+}
+
+// A cycle among the module edges actually present, or "" when there is none.
+std::string findCycle(const std::vector<Include>& includes) {
+    std::map<std::string, std::set<std::string>> edges;
+    for (const Include& inc : includes) {
+        const Module* from = moduleOf(inc.from);
+        const Module* to = moduleOf(inc.to);
+        if (from && to && from != to) edges[from->name].insert(to->name);
+    }
+    return findCycleIn(edges);
+}
+
+// A header and its .cpp are one unit: "play/turn".
+std::string unitOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
+
+// A cycle of units inside one module (turn.cpp includes pickup.h while
+// pickup.cpp includes turn.h), or "" when there is none.
+std::string findFileCycle(const std::vector<Include>& includes) {
+    std::map<std::string, std::set<std::string>> edges;
+    for (const Include& inc : includes) {
+        const Module* from = moduleOf(inc.from);
+        if (from && from == moduleOf(inc.to) && unitOf(inc.from) != unitOf(inc.to))
+            edges[unitOf(inc.from)].insert(unitOf(inc.to));
+    }
+    return findCycleIn(edges);
 }
 
 TEST(IncludeRules, EveryGameFileBelongsToAModule) {
@@ -140,6 +161,7 @@ TEST(IncludeRules, TheTreeKeepsTheOneWayRule) {
     ASSERT_GT(all.size(), 50u) << "the scan found hardly any includes; is SW_SOURCE_DIR right?";
     for (const std::string& line : violations(all)) ADD_FAILURE() << line;
     EXPECT_EQ(findCycle(all), "");
+    EXPECT_EQ(findFileCycle(all), "");
 }
 
 TEST(IncludeRules, OnlyThePlatformSeesSdl) {
@@ -153,7 +175,7 @@ TEST(IncludeRules, OnlyThePlatformSeesSdl) {
     }
 }
 
-// The checker itself: an upward include and a cycle are both caught.
+// The checker itself: an upward include and both kinds of cycle are caught.
 TEST(IncludeRules, TheCheckerCatchesUpwardEdgesAndCycles) {
     std::vector<Include> upward{{"presentation/frame.cpp", "shell/startup.h", 3}};
     ASSERT_EQ(violations(upward).size(), 1u);
@@ -163,6 +185,11 @@ TEST(IncludeRules, TheCheckerCatchesUpwardEdgesAndCycles) {
                               {"records/suspend.cpp", "dialogs/modal.h", 1}};
     EXPECT_NE(findCycle(loop), "");
     EXPECT_EQ(findCycle({{"records/suspend.cpp", "dialogs/modal.h", 1}}), "");
+
+    std::vector<Include> files{{"play/turn.cpp", "play/pickup.h", 1}, {"play/pickup.cpp", "play/turn.h", 1}};
+    EXPECT_EQ(findCycle(files), "") << "one module is no module cycle";
+    EXPECT_NE(findFileCycle(files), "");
+    EXPECT_EQ(findFileCycle({{"play/turn.cpp", "play/turn.h", 1}, {"play/turn.cpp", "play/pickup.h", 1}}), "");
 
     std::vector<Include> stray{{"play/turn.cpp", "nowhere/thing.h", 1}};
     EXPECT_EQ(violations(stray).size(), 1u);

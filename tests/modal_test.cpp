@@ -73,6 +73,26 @@ TEST_F(ModalTest, TimedWaitsCountFrameTime) {
     }
 }
 
+TEST_F(ModalTest, NamedWaitsAreTheirForms) {
+    // A computed 0 ms stays a timed wait: one frame, though a click would
+    // also have ended it.
+    boxWithButtons({{10, 10}});
+    clickAfterFlip(3, 322, 244);
+    timedWait(0);
+    EXPECT_EQ(hp->flips, 1);
+
+    // Lifted 150 pixels, button 0 stands at (322, 94) on the screen.
+    boxWithButtons({{10, 10}});
+    clickAfterFlip(1, 322, 94);
+    EXPECT_EQ(waitForClick(Quiet, 150), 0);
+
+    hp->clearLogs();
+    boxSprite = hp->createSprite(400, 300);
+    hp->onFlip = [this](int n) { n % 2 ? hp->pressKey(KeySpace) : hp->releaseKey(KeySpace); };
+    waitForKey(WithRustle);
+    EXPECT_EQ(soundCount(SoundOp::Voice, sfx.rustle), 2) << "opening and closing";
+}
+
 TEST_F(ModalTest, ClickHitsTheWholeImageRectangleAndFirstAddedWins) {
     struct Case {
         const char* what;

@@ -102,6 +102,18 @@ TEST_F(PickUpTest, FeastIsThreeHelpingsWithWaitsBetween) {
     EXPECT_GE(hp->clock() - start, 350 + 250 + 150);
 }
 
+// Its waits draw the play screen, so the Feast must still be there to be
+// drawn; only after the last helping is it gone.
+TEST_F(PickUpTest, FeastStaysOnTheFloorThroughItsHelpings) {
+    game.energy = 10;
+    std::vector<int> feastsAtFlip;
+    hp->onFlip = [&](int) { feastsAtFlip.push_back(countAt(Feast, 5, 4)); };
+    pickUpAt({Feast});
+    ASSERT_GE(feastsAtFlip.size(), 3u);
+    for (size_t i = 0; i < feastsAtFlip.size(); ++i) EXPECT_EQ(feastsAtFlip[i], 1) << "flip " << i;
+    EXPECT_EQ(countAt(Feast, 5, 4), 0);
+}
+
 TEST_F(PickUpTest, HeartGivesALifeUntilSevenThenFood) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include "tests/play_support.h"
 
+#include "play/energy.h"
 #include "play/turn.h"
 
 namespace sw::test {

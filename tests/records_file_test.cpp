@@ -282,8 +282,14 @@ TEST_F(RecordsFileTest, MalformedFiles) {
     {
         Bytes b = head(3, 4);
         entries(b, 40, tenMegabytes);
-        cases.push_back(
-            {"a name line of 10 MB", b, {5, 6}, {1, 2, 3, 4}, {tenMegabytes, 1000}, {"C4", 997}, {"S20", 961}});
+        // Only its first 4 KiB are kept, so no file can cost much memory.
+        cases.push_back({"a name line of 10 MB",
+                         b,
+                         {5, 6},
+                         {1, 2, 3, 4},
+                         {tenMegabytes.substr(0, longestStoredName), 1000},
+                         {"C4", 997},
+                         {"S20", 961}});
     }
     cases.push_back({"size 0: nothing read", {}, {0, 0}, {0, 0, 0, 0}, {"...", 50000}, {"...", 20000}, {"...", 250}});
 

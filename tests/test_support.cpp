@@ -1,11 +1,7 @@
 #include "tests/test_support.h"
 
-#include "dialogs/message_box.h"
-#include "dialogs/modal.h"
-#include "dialogs/text_blocks.h"
-#include "levels/catalogue.h"
 #include "platform/random.h"
-#include "records/ladder.h"
+#include "shell/reset.h"
 
 #include <sys/wait.h>
 
@@ -13,17 +9,6 @@
 #include <filesystem>
 
 namespace sw::test {
-
-void resetAllGlobals() {
-    resetWorld();
-    buildFreshLadder();
-    resetCatalogue();
-    messageLines.assign(1, std::string{});
-    messageLineCount = 0;
-    boxSprite = 0;
-    boxOverlay = 0;
-    resetButtons(0);
-}
 
 void HeadlessTest::SetUp() {
     // Whatever the game writes where it runs (records, saves) stays in this

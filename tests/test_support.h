@@ -11,10 +11,6 @@
 
 namespace sw::test {
 
-// Every global a test can leave behind: the level model, the ladder, the
-// catalogue's handles and fonts, and the dialogs' lines, box and buttons.
-void resetAllGlobals();
-
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override;

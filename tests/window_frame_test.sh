@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The game's window under a real window manager: on its own Xvfb with
-# openbox, the frame (title bar included) must be centred on the screen, or
-# at its top edge when it is taller than the screen, and the close box must
-# end the game with exit code 0.
+# openbox, the frame (title bar included) must be centred on the screen, the
+# window shrunk to fit when it would not, and the close box must end the
+# game with exit code 0.
 #   window_frame_test.sh GAME RUN_DIR
 set -uo pipefail
 game=$1 run_dir=$2
@@ -50,8 +50,15 @@ check_on_screen() {
     }
     x_until "$x_deadline" placed
     [ -n "$bottom" ] || fail "openbox never framed the game window"
-    [ "$w" -eq 1024 ] && [ "$h" -eq 768 ] || fail "client area ${w}x${h}"
     [ "$top" -gt 0 ] || fail "openbox gave no title bar"
+    # 1:1 where that fits with the frame, else the largest 4:3 that does.
+    local ew=1024 eh=768 k
+    if [ $((1024 + left + right)) -gt "$sw" ] || [ $((768 + top + bottom)) -gt "$sh" ]; then
+        k=$(((sw - left - right) / 4))
+        [ $(((sh - top - bottom) / 3)) -lt "$k" ] && k=$(((sh - top - bottom) / 3))
+        ew=$((4 * k)) eh=$((3 * k))
+    fi
+    [ "$w" -eq "$ew" ] && [ "$h" -eq "$eh" ] || fail "client area ${w}x${h}, expected ${ew}x${eh}"
     echo "screen ${sw}x${sh}: frame ${fw}x${fh} at $fx,$fy (centred: $ex,$ey)"
     [ "$fx" -eq "$ex" ] && [ "$fy" -eq "$ey" ] || fail "frame at $fx,$fy, expected $ex,$ey"
     [ "$fy" -ge 0 ] || fail "title bar above the screen"

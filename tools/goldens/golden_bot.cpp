@@ -8,6 +8,7 @@
 #include "platform/recording_platform.h"
 #include "records/ladder.h"
 #include "shell/startup.h"
+#include "tests/support/run_folder.h"
 
 #include <deque>
 #include <filesystem>
@@ -313,9 +314,7 @@ bool recordGame(const Game& g, const std::string& folder, const std::string& run
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
-    for (const char* asset : {"GRAPHICS", "SOUNDS", "Treamd.ttf"})
-        if (fs::exists(fs::path(runDir) / asset))
-            fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(folder) / asset, ec);
+    support::linkRunAssets(runDir, folder);
     const fs::path home = fs::current_path();
     fs::current_path(folder, ec);
     if (ec) {

@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "records/ladder.h"
 #include "shell/startup.h"
+#include "tests/support/run_folder.h"
 #include "tools/soak/invariants.h"
 
 #include <charconv>
@@ -184,9 +185,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
-    for (const char* asset : {"GRAPHICS", "SOUNDS", "Treamd.ttf"})
-        if (fs::exists(fs::path(runDir) / asset))
-            fs::create_symlink(fs::absolute(fs::path(runDir) / asset), fs::path(dir) / asset, ec);
+    sw::support::linkRunAssets(runDir, dir);
     fs::current_path(dir, ec);
     if (ec) return usage("cannot work in " + dir);
 

@@ -18,7 +18,14 @@
 //                      resonance of both filters
 //   seed               noise seed; every voice has a fixed one, so the same
 //                      recipe always gives the same bytes
-// An effect may say "peak=DB" (at most -1) on a "sound" line.
+// An effect may say on a "sound" line:
+//   peak=DB            the loudest sample, at most -1 (default -1.5)
+//   loudness=LUFS      the loudness of its loudest 400 ms, K-weighted; peak
+//                      then is a ceiling the sound must stay under
+//   highpass=HZ        a low cut on the mix against DC and rumble (default
+//                      25, 0 for none)
+//   drive=DB           the mix driven this far over full scale into a soft
+//                      clipper before anything else
 //
 // A song says "tempo BPM", "beats N" (per bar) and "bars N", defines
 // instruments ("instrument NAME settings..." with the voice settings above
@@ -29,7 +36,11 @@
 // one. A track shorter than the song repeats; its length must divide the
 // song's. A line that starts with "|" goes on with the track above. Notes
 // still sounding at the end are wrapped round to the start, so
-// the loop joins without a gap or a click.
+// the loop joins without a gap or a click. A song may also say "loudness
+// LUFS" (over the whole loop, gated), "peak DB" and "highpass HZ", meaning
+// what they mean for an effect; without a loudness its peak is -1.5 dBFS.
+#include "tools/synth/sound_meter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -219,6 +230,51 @@ void normalise(std::vector<double>& buf, double peakDb) {
     for (double& s : buf) s *= gain;
 }
 
+// The level a sound leaves the synthesiser at.
+struct Master {
+    double peakDb = -1.5;
+    double loudness = 0; // 0: normalise the peak only
+    double highpass = 25;
+    double drive = 0; // dB into a soft clipper, effects only
+};
+
+// Brings a finished sound to its loudness; a peak over the ceiling would clip
+// or crowd the mix, so the recipe must change rather than the file be squashed.
+void setLoudness(std::vector<double>& buf, const Master& m, bool loop, const std::string& where) {
+    if (m.loudness == 0) return;
+    const double now = loop ? sw::meter::integrated(buf) : sw::meter::momentaryMax(buf);
+    const double gain = std::pow(10.0, (m.loudness - now) / 20.0);
+    for (double& s : buf) s *= gain;
+    const double peak = sw::meter::toDb(sw::meter::samplePeak(buf));
+    if (peak > m.peakDb) {
+        char why[160];
+        std::snprintf(why, sizeof why, "at %.1f LUFS the peak is %.2f dBFS, over its ceiling of %.1f", m.loudness, peak,
+                      m.peakDb);
+        fail(where, why);
+    }
+}
+
+void setMaster(Master& m, const std::string& name, const std::string& value, const std::string& where) {
+    char* end = nullptr;
+    const double d = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0') fail(where, "bad number for " + name);
+    if (name == "peak") {
+        if (d > -1.0) fail(where, "peak must be at most -1 dB");
+        m.peakDb = d;
+    } else if (name == "loudness") {
+        if (d >= 0 || d < -60) fail(where, "loudness must lie in -60..0 LUFS");
+        m.loudness = d;
+    } else if (name == "drive") {
+        if (d < 0 || d > 24) fail(where, "drive must lie in 0..24 dB");
+        m.drive = d;
+    } else if (name == "highpass") {
+        if (d < 0 || d > 200) fail(where, "highpass must lie in 0..200 Hz");
+        m.highpass = d;
+    } else {
+        fail(where, "unknown setting " + name);
+    }
+}
+
 void writeWav(const std::string& path, const std::vector<double>& buf) {
     std::vector<uint8_t> out;
     auto u32 = [&](uint32_t v) {
@@ -269,7 +325,7 @@ std::vector<std::string> readLines(const std::string& path) {
 
 void renderEffect(const std::string& path, const std::string& out) {
     std::vector<double> buf;
-    double peakDb = -1.5;
+    Master master;
     auto lines = readLines(path);
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string where = path + ":" + std::to_string(i + 1);
@@ -285,26 +341,41 @@ void renderEffect(const std::string& path, const std::string& out) {
         } else if (word == "sound") {
             std::string tok;
             while (fields >> tok) {
-                if (tok.rfind("peak=", 0) != 0) fail(where, "sound takes peak=DB");
-                peakDb = std::stod(tok.substr(5));
+                auto eq = tok.find('=');
+                if (eq == std::string::npos) fail(where, "expected NAME=VALUE, got " + tok);
+                setMaster(master, tok.substr(0, eq), tok.substr(eq + 1), where);
             }
-            if (peakDb > -1.0) fail(where, "peak must be at most -1 dB");
         } else {
             fail(where, "unknown line " + word);
         }
     }
     if (buf.empty()) fail(path, "no voices");
-    normalise(buf, peakDb);
+    if (master.drive > 0) {
+        // Rounds off the peaks of a hit, so it is heard louder for its peak,
+        // and gives a low thud overtones a small speaker can play.
+        normalise(buf, 0);
+        const double gain = std::pow(10.0, master.drive / 20.0);
+        for (double& s : buf) s = std::tanh(s * gain);
+    }
+    if (master.highpass > 0) {
+        // Room for the cut's own ring-out, trimmed below with the rest.
+        buf.resize(buf.size() + rate / 10, 0.0);
+        buf = sw::meter::highPass(buf, master.highpass, 2, false);
+    }
+    normalise(buf, master.loudness == 0 ? master.peakDb : -1.5);
     // Trim what cannot be heard, then fade the ends so neither clicks.
     const double floor = std::pow(10.0, -60.0 / 20.0);
     size_t first = 0, last = buf.size();
     while (first < last && std::fabs(buf[first]) < floor) ++first;
     while (last > first && std::fabs(buf[last - 1]) < floor) --last;
     std::vector<double> trimmed(buf.begin() + long(first), buf.begin() + long(last));
-    const size_t fadeIn = std::min(trimmed.size() / 4, size_t(rate * 0.003));
+    // Every voice has its own attack, so the start needs only a millisecond
+    // against a click; a longer fade would blunt the hit of a step or a clink.
+    const size_t fadeIn = std::min(trimmed.size() / 4, size_t(rate * 0.001));
     const size_t fadeOut = std::min(trimmed.size() / 4, size_t(rate * 0.012));
     for (size_t n = 0; n < fadeIn; ++n) trimmed[n] *= double(n) / double(fadeIn);
     for (size_t n = 0; n < fadeOut; ++n) trimmed[trimmed.size() - 1 - n] *= double(n) / double(fadeOut);
+    setLoudness(trimmed, master, false, path);
     writeWav(out, trimmed);
 }
 
@@ -325,6 +396,7 @@ double noteFrequency(const std::string& name, const std::string& where) {
 
 void renderSong(const std::string& path, const std::string& out) {
     double tempo = 120, beats = 4, bars = 8;
+    Master master;
     std::map<std::string, Voice> instruments;
     std::map<std::string, std::vector<std::string>> chords;
     struct Note {
@@ -350,7 +422,11 @@ void renderSong(const std::string& path, const std::string& out) {
             fields >> beats;
         else if (word == "bars")
             fields >> bars;
-        else if (word == "instrument") {
+        else if (word == "loudness" || word == "peak" || word == "highpass") {
+            std::string value;
+            fields >> value;
+            setMaster(master, word, value, where);
+        } else if (word == "instrument") {
             std::string name;
             fields >> name;
             Voice v;
@@ -427,7 +503,9 @@ void renderSong(const std::string& path, const std::string& out) {
     // Fold everything that rang past the end back onto the start.
     for (size_t n = loopSamples; n < buf.size(); ++n) buf[n % loopSamples] += buf[n];
     buf.resize(loopSamples);
-    normalise(buf, -1.5);
+    if (master.highpass > 0) buf = sw::meter::highPass(buf, master.highpass, 2, true);
+    normalise(buf, master.loudness == 0 ? master.peakDb : -1.5);
+    setLoudness(buf, master, true, path);
     writeWav(out, buf);
 }
 
