@@ -109,7 +109,7 @@ void BM_ReadFloor(benchmark::State& state) {
             return;
         }
         const unsigned char* b = reinterpret_cast<const unsigned char*>(buffer.data()) + cellsAt;
-        for (size_t i = 0; i < cellBytes; ++i) cells[i] = static_cast<int8_t>(b[i]);
+        for (size_t i = 0; i < cellBytes; ++i) cells[i] = b[i] < 128 ? b[i] : b[i] - 256;
         b += cellBytes + 4;
         // A record: three bytes, three integers, a byte, four integers.
         for (size_t e = 0; e < entities.size(); ++e, b += 32) {
@@ -118,7 +118,8 @@ void BM_ReadFloor(benchmark::State& state) {
             for (int k = 0; k < 11; ++k) {
                 const bool isByte = k < 3 || k == 6;
                 if (isByte) {
-                    r[k] = static_cast<int8_t>(*q++);
+                    r[k] = *q < 128 ? *q : *q - 256;
+                    ++q;
                 } else {
                     uint32_t u;
                     std::memcpy(&u, q, 4);

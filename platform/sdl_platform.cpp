@@ -358,9 +358,11 @@ void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* sc
             const int bh = std::min(block, h - by);
             for (int bx = 0; bx < w; bx += block) {
                 const int bw = std::min(block, w - bx);
+                const ptrdiff_t column = static_cast<ptrdiff_t>(bx) * 4;
                 bool differs = false;
                 for (int y = by; y < by + bh && !differs; ++y)
-                    differs = std::memcmp(from + y * back->pitch + bx * 4, shown + y * screen->pitch + bx * 4,
+                    differs = std::memcmp(from + static_cast<ptrdiff_t>(y) * back->pitch + column,
+                                          shown + static_cast<ptrdiff_t>(y) * screen->pitch + column,
                                           static_cast<size_t>(bw) * 4) != 0;
                 if (!differs) continue;
                 // Neighbours in a row of blocks become one rectangle.

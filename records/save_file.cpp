@@ -124,6 +124,9 @@ struct Writer {
     void value(Encoding e, int32_t v) { e == Int32 ? int32(v) : byte(v); }
 };
 
+// A stored byte is signed, as readByte gives it.
+int32_t signedByte(unsigned char c) { return c < 128 ? c : c - 256; }
+
 // Reads as the stream primitives did: past the end a byte reads as 0 and the
 // missing high bytes of an integer count as 0, and `ended` records that a read
 // went past the end (a read that stops exactly there does not).
@@ -140,7 +143,7 @@ struct Reader {
     }
     int32_t byte() {
         const int c = next();
-        return c < 0 ? 0 : static_cast<int8_t>(static_cast<uint8_t>(c));
+        return c < 0 ? 0 : signedByte(static_cast<unsigned char>(c));
     }
     int32_t int32() {
         if (bytes.size() - at >= 4) {
@@ -277,9 +280,9 @@ bool readLevel(Reader& f, SavedLevel& s) {
     for (int32_t x = 0; x <= g.mapMaxX; ++x) {
         int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
         for (int32_t y = 0; y <= g.mapMaxY; ++y, cell += 3) {
-            floor[y] = static_cast<int8_t>(cell[0]);
-            wall[y] = static_cast<int8_t>(cell[1]);
-            seen[y] = static_cast<int8_t>(cell[2]);
+            floor[y] = signedByte(cell[0]);
+            wall[y] = signedByte(cell[1]);
+            seen[y] = signedByte(cell[2]);
         }
     }
     f.at += static_cast<size_t>(3 * cells);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # An X server and window manager of a test's own (sourced, not run). A loaded
 # CI machine may take many seconds to start either, so every wait polls the
 # real condition against a generous deadline instead of sleeping a fixed time.
