@@ -2,23 +2,31 @@
 # packages that are missing, then configures and builds a build folder.
 
 SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SW_PACKAGES=(
+# What building and running the game needs: a player's ./play.sh installs only these.
+SW_PLAYER_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfontconfig-dev
-    libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-comic-neue
-    clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev xvfb xdotool x11-utils ccache
-    openbox desktop-file-utils appstream dpkg-dev
-    emscripten libstb-dev vorbis-tools chromium nodejs # the browser build and its test (npm comes with node)
+)
+# What the browser build needs (./play.sh --web); npm comes with node.
+SW_WEB_PACKAGES=(emscripten libstb-dev vorbis-tools nodejs)
+# What the tests, benchmarks and checks of ./test need besides.
+SW_DEVELOPER_PACKAGES=(
+    libgtest-dev libbenchmark-dev
+    clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev ccache
+    xvfb xdotool x11-utils libx11-dev openbox
+    desktop-file-utils appstream dpkg-dev
+    "${SW_WEB_PACKAGES[@]}" chromium
 )
 
+# sw_install_missing PACKAGE...: installs those of them that are missing.
 sw_install_missing() {
     local missing=() p
     if ! command -v dpkg-query >/dev/null 2>&1; then
-        echo "No dpkg here: please install ${SW_PACKAGES[*]} (or their equivalents) yourself." >&2
+        echo "No dpkg here: please install $* (or their equivalents) yourself." >&2
         return 1
     fi
-    for p in "${SW_PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -39,7 +47,10 @@ sw_install_missing() {
     fi
 }
 
-# sw_build <folder> [cmake options...]
+# Parallel jobs of every build and test run; ./test --jobs N sets it.
+SW_JOBS=${SW_JOBS:-$(nproc)}
+
+# sw_build <folder> [cmake options...]: configures and builds everything.
 sw_build() {
     local dir="$1"
     shift
@@ -47,10 +58,22 @@ sw_build() {
     cmake -S "$SW_ROOT" -B "$SW_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
     local out
     # Quiet when all is well; the whole compiler output when it is not.
-    if ! out=$(ninja -C "$SW_ROOT/$dir" 2>&1); then
+    if ! out=$(ninja -C "$SW_ROOT/$dir" -j "$SW_JOBS" 2>&1); then
         echo "$out" >&2
         return 1
     fi
+}
+
+# sw_build_targets <folder> <target...> -- [cmake options...]: configures, then
+# builds only those targets with ninja's own progress line on the terminal.
+sw_build_targets() {
+    local dir="$1" targets=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    echo "Configuring $dir ..."
+    cmake -S "$SW_ROOT" -B "$SW_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+    ninja -C "$SW_ROOT/$dir" -j "$SW_JOBS" "${targets[@]}"
 }
 
 # The C++ sources under version control that clang-format and clang-tidy
@@ -73,5 +96,5 @@ sw_tidy() {
     local db="$SW_ROOT/$1" files
     mapfile -t files < <(sw_sources | grep '\.cpp$')
     (cd "$SW_ROOT" && printf '%s\n' "${files[@]}" |
-        xargs -r -P "$(nproc)" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
+        xargs -r -P "$SW_JOBS" -n 1 clang-tidy -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null)
 }

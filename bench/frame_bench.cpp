@@ -7,6 +7,12 @@
 // The closing lines give RenderFrame / RawDraws (the game's own work on top of
 // its drawing) and RenderFrame / BareFrame.
 //
+// The platform presents a frame only when its commands differ from the last
+// one shown, so each floor alternates its clear colour by one step of blue:
+// every flip of all three is drawn and presented (the "presented" counter
+// shows it), and the ratios compare frames that cost the same kind of work.
+//   frame_bench [--benchmark_repetitions=N] [other benchmark flags]  (default 15)
+//
 // Set SW_BENCH_PLATFORM=headless to run the harness against the headless
 // platform instead (a check of the harness only; its times mean nothing).
 #include "levels/world_model.h"
@@ -18,6 +24,8 @@
 #include "records/ladder.h"
 #include "levels/catalogue.h"
 #include "shell/assets.h"
+
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,11 +224,38 @@ bool ready(benchmark::State& state) {
     return true;
 }
 
+int64_t presentedSoFar() {
+    auto* sdl = dynamic_cast<SdlPlatform*>(benchPlatform.get());
+    return sdl ? sdl->presentedFrames() : 0;
+}
+
+// Presented frames per flip over the benchmark: 1 when none was skipped.
+class PresentedCounter {
+public:
+    explicit PresentedCounter(benchmark::State& state) : state_(state), start_(presentedSoFar()) {}
+    ~PresentedCounter() {
+        state_.counters["presented"] = benchmark::Counter(static_cast<double>(presentedSoFar() - start_),
+                                                          benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    int64_t start_;
+};
+
+// A clear one step of blue apart from the last one, so no flip is skipped.
+Rgb alternating(Rgb colour, bool odd) {
+    colour.b = static_cast<uint8_t>(colour.b ^ (odd ? 1 : 0));
+    return colour;
+}
+
 void BM_BareFrame(benchmark::State& state) {
     if (!ready(state)) return;
     Platform& p = *benchPlatform;
+    PresentedCounter presented(state);
+    bool odd = false;
     for (auto _ : state) {
-        p.clearScreen(Rgb{0, 0, 0});
+        p.clearScreen(alternating(Rgb{0, 0, 0}, odd = !odd));
         p.flip();
         if (headlessRun) headlessRun->clearLogs();
     }
@@ -229,14 +264,17 @@ void BM_BareFrame(benchmark::State& state) {
 void BM_RawDraws(benchmark::State& state) {
     if (!ready(state)) return;
     Platform& p = *benchPlatform;
+    PresentedCounter presented(state);
+    bool odd = false;
     for (auto _ : state) {
+        odd = !odd;
         Sprite target = 0;
         for (const RawDraw& r : busyFrameDraws) {
             const DrawCall& d = r.call;
             if ((d.op == DrawOp::FillRect || d.op == DrawOp::OutlineRect || d.op == DrawOp::Text) && d.target != target)
                 p.setTarget(target = d.target);
             switch (d.op) {
-            case DrawOp::Clear: p.clearScreen(d.colour); break;
+            case DrawOp::Clear: p.clearScreen(alternating(d.colour, odd)); break;
             case DrawOp::Opaque:
                 if (r.rotate) p.setRotation(d.sprite, d.angle);
                 p.drawOpaque(d.sprite, d.x, d.y);
@@ -262,6 +300,7 @@ void BM_RawDraws(benchmark::State& state) {
 void BM_RenderFrame(benchmark::State& state) {
     if (!ready(state)) return;
     Platform& p = *benchPlatform;
+    PresentedCounter presented(state);
     for (auto _ : state) {
         keepEffectsRunning();
         renderFrame();
@@ -270,21 +309,9 @@ void BM_RenderFrame(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_RawDraws)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->DisplayAggregatesOnly(true);
-
-// Shows the runs as usual and keeps the medians for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> medians;
-};
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawDraws)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace sw
@@ -294,7 +321,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> flags;
+    std::vector<char*> args = bench::withRepetitions(argc, argv, 15, flags);
+    benchmark::Initialize(&argc, args.data());
 
     const char* which = std::getenv("SW_BENCH_PLATFORM");
     if (which != nullptr && std::string(which) == "headless") {
@@ -319,14 +348,13 @@ int main(int argc, char** argv) {
                     std::filesystem::exists(runDir() + "/GRAPHICS") ? runDir().c_str() : "blank stand-ins");
     }
 
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& m = reporter.medians;
-    if (m.count("BM_BareFrame") && m.count("BM_RawDraws") && m.count("BM_RenderFrame")) {
-        std::printf("medians (us): bare %.1f, raw draws %.1f, renderFrame %.1f\n", m.at("BM_BareFrame"),
-                    m.at("BM_RawDraws"), m.at("BM_RenderFrame"));
-        std::printf("renderFrame / raw draws = %.3f (goal <= 1.10)\n", m.at("BM_RenderFrame") / m.at("BM_RawDraws"));
-        std::printf("renderFrame / bare frame = %.3f\n", m.at("BM_RenderFrame") / m.at("BM_BareFrame"));
+    if (reporter.has("BM_BareFrame") && reporter.has("BM_RawDraws") && reporter.has("BM_RenderFrame")) {
+        bench::printRatio("renderFrame + flip, against its own draw calls", reporter.at("BM_RenderFrame"),
+                          reporter.at("BM_RawDraws"), "us", 1.10);
+        bench::printRatio("renderFrame + flip, against clear + flip", reporter.at("BM_RenderFrame"),
+                          reporter.at("BM_BareFrame"), "us");
     }
     if (benchPlatform != nullptr) benchPlatform->shutdown();
     setPlatform(nullptr);

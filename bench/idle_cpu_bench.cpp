@@ -1,8 +1,10 @@
 // CPU time of standing still: the game on a Forest level with four Foes in
 // view (music playing, Foes wiggling, frames as the play loop makes them:
 // renderFrame, flip, one window event with a wait of at most 16 ms) against
-// a bare SDL loop presenting black frames at the same rate. Both run side by
-// side as child processes for the same time on the real SDL platform:
+// the floor: a bare SDL loop that presents one unchanged frame per refresh
+// with the same music streaming through the mixer opened as the game opens
+// it. Both run side by side as child processes for the same time on the real
+// SDL platform (offscreen unless SDL_VIDEODRIVER says otherwise):
 //   idle_cpu_bench [SECONDS]        (default 30)
 // It prints each one's user + system CPU time, frames and the ratio. With
 // SW_IDLE_FULLSCREEN set the game's window is fullscreen.
@@ -15,7 +17,10 @@
 #include "shell/reset.h"
 #include "tests/support/level_scene.h"
 
+#include "bench/ratio.h"
+
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,9 +74,16 @@ int runGame(int seconds, int fd) {
 
 int runBare(int seconds, int fd) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return 1;
     SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
     if (!window) return 1;
+    // The Forest's loop, streamed at the level's volume (33 of 100).
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) return 1;
+    Mix_Music* music = Mix_LoadMUS(SW_RUN_DIR "/SOUNDS/mysteryLoop.wav");
+    if (!music) return 1;
+    Mix_VolumeMusic(MIX_MAX_VOLUME * 33 / 100);
+    Mix_PlayMusic(music, -1);
+    SDL_FillRect(SDL_GetWindowSurface(window), nullptr, 0);
     SDL_DisplayMode mode;
     int hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 24 ? mode.refresh_rate : 60;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
@@ -79,8 +91,7 @@ int runBare(int seconds, int fd) {
     auto next = Clock::now();
     long frames = 0;
     while (Clock::now() < end) {
-        SDL_Surface* screen = SDL_GetWindowSurface(window);
-        SDL_FillRect(screen, nullptr, 0);
+        SDL_GetWindowSurface(window); // as a game asks each time, in case SDL replaced it
         SDL_UpdateWindowSurface(window);
         next += period;
         std::this_thread::sleep_until(next);
@@ -89,6 +100,9 @@ int runBare(int seconds, int fd) {
         ++frames;
     }
     report(fd, frames);
+    Mix_HaltMusic();
+    Mix_FreeMusic(music);
+    Mix_CloseAudio();
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;
@@ -139,6 +153,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(frames[0]) / seconds);
     std::printf("  bare: %.2f s CPU, %ld frames (%.1f per s)\n", cpu[1], frames[1],
                 static_cast<double>(frames[1]) / seconds);
-    std::printf("  game / bare CPU: %.2f (goal <= 1.5)\n", cpu[0] / cpu[1]);
+    sw::bench::printRatio("CPU of standing still, game against the floor", cpu[0], cpu[1], "s", 1.3);
     return 0;
 }

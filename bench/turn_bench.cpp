@@ -2,9 +2,13 @@
 //   BM_Step         a step onto a free cell: move, sound, pick-up walk, sight,
 //                   expiry walk, hunger
 //   BM_ResolveFight the dice and outcome of one fight, without the brawl's
-//                   frames and waits
-// Runs on the headless platform, so the times are the game's own work; the
-// panel redraw a step asks for is not drawn.
+//                   frames and waits, with the reset to the fight's start
+//   BM_FightReset   that reset alone
+// The fight's own cost is the difference of the two: pausing the timer around
+// the reset would cost more than the fight itself. Runs on the headless
+// platform, so the times are the game's own work; the panel redraw a step
+// asks for is not drawn.
+//   turn_bench [--benchmark_repetitions=N] [other benchmark flags]  (default 15)
 #include "levels/catalogue.h"
 #include "levels/enter_level.h"
 #include "levels/generate.h"
@@ -15,10 +19,15 @@
 #include "play/turn.h"
 #include "records/ladder.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sw {
 namespace {
@@ -88,32 +97,58 @@ void BM_Step(benchmark::State& state) {
     }
     state.counters["entities"] = static_cast<double>(entities.size());
 }
-BENCHMARK(BM_Step)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Step);
+
+// Back to the fight's start: no remains of the last one, a fresh Foe on (b),
+// the Player on it as the brawl leaves it. Returns the Foe and the roll.
+std::pair<EntityList::iterator, int32_t> resetFight(const Corridor& c, const Entity* anchor) {
+    while (&entities.back() != anchor) entities.pop_back();
+    Entity foe;
+    foe.kind = Foe, foe.x = c.bx, foe.y = c.by, foe.blocking = 1, foe.layer = 2, foe.opacity = 255;
+    entities.push_back(foe);
+    game.player->x = c.bx, game.player->y = c.by;
+    game.lives = 3, game.energy = 250, game.hasShield = 0, game.hasSword = 0;
+    game.luckReserve[Casual] = 50;
+    hp->clearLogs();
+    return {std::prev(entities.end()), randRange(1, 100)};
+}
 
 void BM_ResolveFight(benchmark::State& state) {
     const Corridor c = bigLevel();
     const Entity* anchor = &entities.back();
     for (auto _ : state) {
-        state.PauseTiming();
-        // Back to the fight's start: no remains of the last one, a fresh Foe
-        // on (b), the Player on it as the brawl leaves it.
-        while (&entities.back() != anchor) entities.pop_back();
-        Entity foe;
-        foe.kind = Foe, foe.x = c.bx, foe.y = c.by, foe.blocking = 1, foe.layer = 2, foe.opacity = 255;
-        entities.push_back(foe);
-        const auto it = std::prev(entities.end());
-        game.player->x = c.bx, game.player->y = c.by;
-        game.lives = 3, game.energy = 250, game.hasShield = 0, game.hasSword = 0;
-        game.luckReserve[Casual] = 50;
-        const int32_t r = randRange(1, 100);
-        hp->clearLogs();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(resolveFight(it, r, c.ax, c.ay));
+        auto [foe, roll] = resetFight(c, anchor);
+        benchmark::DoNotOptimize(resolveFight(foe, roll, c.ax, c.ay));
     }
 }
-BENCHMARK(BM_ResolveFight)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ResolveFight);
+
+void BM_FightReset(benchmark::State& state) {
+    const Corridor c = bigLevel();
+    const Entity* anchor = &entities.back();
+    for (auto _ : state) {
+        auto [foe, roll] = resetFight(c, anchor);
+        benchmark::DoNotOptimize(foe);
+        benchmark::DoNotOptimize(roll);
+    }
+}
+BENCHMARK(BM_FightReset);
 
 } // namespace
 } // namespace sw
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace sw;
+    std::vector<std::string> flags;
+    std::vector<char*> args = bench::withRepetitions(argc, argv, 15, flags);
+    benchmark::Initialize(&argc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.has("BM_ResolveFight") && reporter.has("BM_FightReset"))
+        std::printf("one fight's resolution alone: %.3f us (median with reset %.3f, reset %.3f)\n",
+                    (reporter.at("BM_ResolveFight") - reporter.at("BM_FightReset")) / 1000.0,
+                    reporter.at("BM_ResolveFight") / 1000.0, reporter.at("BM_FightReset") / 1000.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -231,7 +231,10 @@ std::string frameLine(const RecordedFrame& f) {
     std::string s = "frame";
     for (const auto& poll : f.polls) {
         s += " keys=";
-        for (size_t i = 0; i < poll.size(); ++i) s += (i ? "," : "") + std::to_string(poll[i]);
+        for (size_t i = 0; i < poll.size(); ++i) {
+            if (i) s += ',';
+            s += std::to_string(poll[i]);
+        }
     }
     for (const auto& t : f.texts) s += " text=" + quoteText(t);
     for (const auto& m : f.mice) s += " mouse=" + std::to_string(m.first) + "," + std::to_string(m.second);

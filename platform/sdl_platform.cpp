@@ -15,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -405,17 +406,65 @@ void SdlPlatform::touchSprite(Sprite s) {
     ++d->version;
 }
 
+namespace {
+
+// At 1:1 only the blocks that differ from what the window already holds are
+// copied and sent: a Foe's wiggle changes one tile, not the screen. After an
+// exposure, a new surface or a frame of unknown origin (`comparable` false),
+// all of it.
+void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable) {
+    constexpr int block = 64;
+    const int w = back->w, h = back->h;
+    comparable = comparable && screen->w == w && screen->h == h && screen->format->format == back->format->format &&
+                 !SDL_MUSTLOCK(screen);
+    std::vector<SDL_Rect> rects;
+    if (comparable) {
+        const auto* from = static_cast<const uint8_t*>(back->pixels);
+        const auto* shown = static_cast<const uint8_t*>(screen->pixels);
+        for (int by = 0; by < h; by += block) {
+            const int bh = std::min(block, h - by);
+            for (int bx = 0; bx < w; bx += block) {
+                const int bw = std::min(block, w - bx);
+                const ptrdiff_t column = static_cast<ptrdiff_t>(bx) * 4;
+                bool differs = false;
+                for (int y = by; y < by + bh && !differs; ++y)
+                    differs = std::memcmp(from + static_cast<ptrdiff_t>(y) * back->pitch + column,
+                                          shown + static_cast<ptrdiff_t>(y) * screen->pitch + column,
+                                          static_cast<size_t>(bw) * 4) != 0;
+                if (!differs) continue;
+                // Neighbours in a row of blocks become one rectangle.
+                if (!rects.empty() && rects.back().y == by && rects.back().x + rects.back().w == bx)
+                    rects.back().w += bw;
+                else
+                    rects.push_back(SDL_Rect{bx, by, bw, bh});
+            }
+        }
+    }
+    if (!comparable || rects.size() > 64) {
+        SDL_BlitSurface(back, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window);
+    } else if (!rects.empty()) {
+        for (SDL_Rect r : rects) {
+            SDL_Rect to = r;
+            SDL_BlitSurface(back, &r, screen, &to);
+        }
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    }
+}
+
+} // namespace
+
 void SdlPlatform::present() {
     if (!window_ || !backSurface_) return;
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    if (screen != lastScreen_ || lastScreenSize_ != std::array<int, 2>{screen->w, screen->h}) barsStale_ = true;
+    const bool sameSurface = screen == lastScreen_ && lastScreenSize_ == std::array<int, 2>{screen->w, screen->h};
+    if (!sameSurface) barsStale_ = true;
     lastScreen_ = screen;
     lastScreenSize_ = {screen->w, screen->h};
     if (screen->w == back_.width && screen->h == back_.height) {
-        SDL_BlitSurface(backSurface_, nullptr, screen, nullptr);
-        SDL_UpdateWindowSurface(window_);
+        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_);
     } else {
         // Scaled by us, straight into the window's pixels when they are in
         // our format; through a surface of ours when SDL must convert.

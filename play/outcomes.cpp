@@ -32,6 +32,13 @@ int32_t characters(const std::string& utf8) {
 }
 
 // Lays out a title with its number centred on the line under it.
+// Appended, not "+" + ...: GCC 12 at -O3 warns falsely on that concatenation.
+std::string plus(int32_t bonus) {
+    std::string text = "+";
+    text += std::to_string(bonus);
+    return text;
+}
+
 void showNumberBox(TextBlock block, const std::string& number) {
     loadTextBlock(block);
     messageLines[2] = centredUnder(messageLines[1], number);
@@ -89,13 +96,13 @@ int32_t levelComplete() {
     p.playVoice(sfx.score);
     const int32_t completion = game.levelNumber * game.lives * 50;
     addScore(completion);
-    showNumberBox(TextBlock::completionText, "+" + std::to_string(completion));
+    showNumberBox(TextBlock::completionText, plus(completion));
     waitForKey();
 
     if (game.hasShield == 1 && game.hasSword == 1 && game.hasTorch == 1) {
         const int32_t swashbuckler = game.levelNumber * 250;
         addScore(swashbuckler);
-        showNumberBox(TextBlock::swashbucklerText, "+" + std::to_string(swashbuckler));
+        showNumberBox(TextBlock::swashbucklerText, plus(swashbuckler));
         p.playVoice(sfx.bonus, 75);
         waitForKey();
     }
@@ -139,7 +146,7 @@ void gameOver() {
 
     const int32_t bonus = gameOverBonus();
     addScore(bonus);
-    showNumberBox(TextBlock::gameOverBonusText, "+" + std::to_string(bonus));
+    showNumberBox(TextBlock::gameOverBonusText, plus(bonus));
     p.playVoice(sfx.gameOver, 75);
     waitForKey();
     timedWait(500);

@@ -1,12 +1,18 @@
 // The suspend save's format: its writer and its reader, both driven by the
-// same two field tables so that they cannot drift apart.
+// same two field tables so that they cannot drift apart. The bytes are built
+// in memory and written at once, and read whole and then decoded: a byte at a
+// time through stdio cost twenty times the disk's own work.
 #include "records/save_file.h"
 
 #include "levels/generate.h"
 #include "levels/world_model.h"
 #include "records/files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace sw {
 namespace {
@@ -102,14 +108,82 @@ constexpr int32_t recordBytes() {
 constexpr int32_t entityRecordBytes = recordBytes();
 static_assert(entityRecordBytes == 32);
 
-void writeValue(FileHandle& f, Encoding e, int32_t v) {
-    if (e == Int32)
-        writeInt32(f, v);
-    else
-        writeByte(f, v);
-}
+// The file's encodings, as the records primitives write them: little-endian
+// 32-bit integers, single bytes, lines ended by CR LF.
+struct Writer {
+    std::string bytes;
+    void byte(int32_t v) { bytes.push_back(static_cast<char>(static_cast<uint32_t>(v) & 0xFFu)); }
+    void int32(int32_t v) {
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFFu));
+    }
+    void line(const std::string& utf8) {
+        bytes += utf8;
+        bytes += "\r\n";
+    }
+    void value(Encoding e, int32_t v) { e == Int32 ? int32(v) : byte(v); }
+};
 
-int32_t readValue(FileHandle& f, Encoding e) { return e == Int32 ? readInt32(f) : readByte(f); }
+// A stored byte is signed, as readByte gives it.
+int32_t signedByte(unsigned char c) { return c < 128 ? c : c - 256; }
+
+// Reads as the stream primitives did: past the end a byte reads as 0 and the
+// missing high bytes of an integer count as 0, and `ended` records that a read
+// went past the end (a read that stops exactly there does not).
+struct Reader {
+    std::string_view bytes;
+    size_t at = 0;
+    bool ended = false;
+    int next() {
+        if (at >= bytes.size()) {
+            ended = true;
+            return -1;
+        }
+        return static_cast<unsigned char>(bytes[at++]);
+    }
+    int32_t byte() {
+        const int c = next();
+        return c < 0 ? 0 : signedByte(static_cast<unsigned char>(c));
+    }
+    int32_t int32() {
+        if (bytes.size() - at >= 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            at += 4;
+            return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                                        uint32_t{b[3]} << 24);
+        }
+        uint32_t u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int c = next();
+            if (c < 0) break;
+            u |= static_cast<uint32_t>(c) << (8 * i);
+        }
+        return static_cast<int32_t>(u);
+    }
+    // Up to LF, NUL, CR (with the LF after it) or the end.
+    std::string line() {
+        std::string text;
+        for (;;) {
+            const int c = next();
+            if (c < 0 || c == '\n' || c == '\0') break;
+            if (c == '\r') {
+                if (at < bytes.size() && bytes[at] == '\n')
+                    ++at;
+                else if (at >= bytes.size())
+                    ended = true;
+                break;
+            }
+            text.push_back(static_cast<char>(c));
+        }
+        return text;
+    }
+    int32_t value(Encoding e) { return e == Int32 ? int32() : byte(); }
+    int64_t left() const { return static_cast<int64_t>(bytes.size() - at); }
+};
+
+// Far beyond any level a game makes (a size-1000 level with all it holds is
+// some tens of kilobytes); a bigger file is not read into memory at all.
+constexpr int64_t maxSaveBytes = 16 << 20;
 
 // Bounds of what a real game reaches, with room to spare. They also keep the
 // rules' products (levelNumber x lives x 50, piles x levelNumber x 10, the
@@ -159,13 +233,15 @@ bool fieldsInRange(const GameState& g, int32_t score) {
 
 bool cellsInRange(const SavedLevel& s) {
     const GameState& g = s.state;
-    for (int32_t x = 0; x <= g.mapMaxX; ++x)
+    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
+        const int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
         for (int32_t y = 0; y <= g.mapMaxY; ++y) {
-            if (!isFlag(s.floor[x][y]) || !isFlag(s.wall[x][y]) || !isFlag(s.seen[x][y])) return false;
+            if (!isFlag(floor[y]) || !isFlag(wall[y]) || !isFlag(seen[y])) return false;
             // The carving never reaches the border.
             const bool border = x == 0 || y == 0 || x == g.mapMaxX || y == g.mapMaxY;
-            if (border && s.floor[x][y] != 0) return false;
+            if (border && floor[y] != 0) return false;
         }
+    }
     auto onFloor = [&](int32_t x, int32_t y) { return s.floor.inside(x, y) && s.floor[x][y] == 1; };
     return onFloor(g.startX, g.startY) && onFloor(g.exitX, g.exitY);
 }
@@ -182,69 +258,87 @@ bool entityInRange(const SavedLevel& s, const Entity& e) {
 
 // The reader fails on the first sign that the file cannot hold a level the
 // game made: nothing of it reaches the game state unless all of it fits.
-bool readLevel(FileHandle& f, int64_t size, SavedLevel& s) {
+bool readLevel(Reader& f, SavedLevel& s) {
     GameState& g = s.state;
     Stored stored{g, s.score};
     for (const GameField& field : gameFields) {
         if (field.encoding == Line)
-            g.playerName = readLine(f);
+            g.playerName = f.line();
         else
-            field.set(stored, readValue(f, field.encoding));
+            field.set(stored, f.value(field.encoding));
     }
-    if (std::feof(f.f) || !fieldsInRange(g, s.score)) return false;
+    if (f.ended || !fieldsInRange(g, s.score)) return false;
 
     const int64_t cells = static_cast<int64_t>(g.mapMaxX + 1) * (g.mapMaxY + 1);
-    long here = std::ftell(f.f);
-    if (here < 0 || size - here < 3 * cells + 4) return false;
+    if (f.left() < 3 * cells + 4) return false;
 
     s.floor.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
     s.wall.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
     s.seen.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
-    for (int32_t x = 0; x <= g.mapMaxX; ++x)
-        for (int32_t y = 0; y <= g.mapMaxY; ++y) {
-            s.floor[x][y] = readByte(f);
-            s.wall[x][y] = readByte(f);
-            s.seen[x][y] = readByte(f);
+    // All of the cell block is there (checked above): read it in place.
+    const auto* cell = reinterpret_cast<const unsigned char*>(f.bytes.data() + f.at);
+    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
+        int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
+        for (int32_t y = 0; y <= g.mapMaxY; ++y, cell += 3) {
+            floor[y] = signedByte(cell[0]);
+            wall[y] = signedByte(cell[1]);
+            seen[y] = signedByte(cell[2]);
         }
+    }
+    f.at += static_cast<size_t>(3 * cells);
     if (!cellsInRange(s)) return false;
 
-    int32_t n = readInt32(f);
-    here = std::ftell(f.f);
-    if (n < 0 || here < 0 || (size - here) / entityRecordBytes < n) return false;
+    int32_t n = f.int32();
+    if (n < 0 || f.left() / entityRecordBytes < n) return false;
 
     int players = 0;
     for (int32_t i = 0; i < n; ++i) {
         Entity e;
-        for (const EntityField& field : entityFields) field.set(e, readValue(f, field.encoding));
+        for (const EntityField& field : entityFields) field.set(e, f.value(field.encoding));
         if (!entityInRange(s, e)) return false;
         players += e.kind == Player;
         s.entities.push_back(e);
     }
-    if (std::feof(f.f)) return false;
+    if (f.ended) return false;
     return players == 1;
 }
 
 } // namespace
 
 bool writeSaveFile(const std::string& name) {
-    FileHandle f = openFileForReplace(name);
+    Writer w;
+    const int64_t cells = static_cast<int64_t>(std::max(game.mapMaxX + 1, 0)) * std::max(game.mapMaxY + 1, 0);
+    w.bytes.reserve(static_cast<size_t>(160 + game.playerName.size() + 3 * cells +
+                                        entityRecordBytes * static_cast<int64_t>(entities.size())));
     int32_t score = currentRecord ? currentRecord->score : 0;
     const Stored stored{game, score};
     for (const GameField& field : gameFields) {
         if (field.encoding == Line)
-            writeLine(f, game.playerName);
+            w.line(game.playerName);
         else
-            writeValue(f, field.encoding, field.get(stored));
+            w.value(field.encoding, field.get(stored));
     }
+    // The cell block, the bulk of the file, is written in place.
+    size_t at = w.bytes.size();
+    w.bytes.resize(at + static_cast<size_t>(3 * cells));
     for (int32_t x = 0; x <= game.mapMaxX; ++x)
         for (int32_t y = 0; y <= game.mapMaxY; ++y) {
-            writeByte(f, cellOf(floorGrid, x, y));
-            writeByte(f, cellOf(wallGrid, x, y));
-            writeByte(f, cellOf(seenGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
+            w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
         }
-    writeInt32(f, static_cast<int32_t>(entities.size()));
+    w.int32(static_cast<int32_t>(entities.size()));
     for (const Entity& e : entities)
-        for (const EntityField& field : entityFields) writeValue(f, field.encoding, field.get(e));
+        for (const EntityField& field : entityFields) w.value(field.encoding, field.get(e));
+
+    // One write into the new file; closeFile still syncs it and renames it
+    // over the old one only when every byte got there.
+    FileHandle f = openFileForReplace(name);
+    if (!f) return false;
+    if (std::fwrite(w.bytes.data(), 1, w.bytes.size(), f.f) != w.bytes.size()) {
+        f.writeError = errno;
+        f.failed = true;
+    }
     return closeFile(f);
 }
 
@@ -253,11 +347,14 @@ bool readSaveFile(const std::string& name) {
     FileHandle f = openFileForReading(name);
     if (!f) return false;
     const int64_t size = fileSize(f);
+    if (size <= 0 || size > maxSaveBytes) return false;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.f));
+    closeFile(f);
+    Reader reader{bytes};
     SavedLevel s;
     s.state = game;
-    bool ok = size > 0 && readLevel(f, size, s);
-    closeFile(f);
-    if (!ok) return false;
+    if (bytes.empty() || !readLevel(reader, s)) return false;
 
     game = s.state;
     game.player = nullptr; // found again when the level is entered

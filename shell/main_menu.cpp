@@ -65,7 +65,8 @@ void makeAchievementsOverlay(int w, int h) {
     for (size_t k = 0; k < 4; ++k) {
         const AchievementRow& row = achievementRows[k];
         const int iw = p.spriteWidth(tileSprites[static_cast<size_t>(row.icon)]);
-        const std::string count = "x" + std::to_string(game.lifetimeTally[k]);
+        std::string count = "x"; // appended: GCC 12 warns falsely on "x" + ...
+        count += std::to_string(game.lifetimeTally[k]);
         p.drawText(font30Bold, row.x + iw + 18, row.y + 23, count, themeDark[0]);
         p.drawText(font30Bold, row.x + iw + 15, row.y + 20, count, themeLight[0]);
     }

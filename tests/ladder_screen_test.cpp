@@ -44,8 +44,13 @@ TEST_F(LadderScreenTest, RowsOfTheModeWithTheirFontsAndPlaces) {
     for (int mode : {Casual, Survival}) {
         SCOPED_TRACE(mode);
         buildFreshLadder();
-        for (int rank = 1; rank <= 20; ++rank)
-            entryAt(mode, rank).name = "M" + std::to_string(mode) + "r" + std::to_string(rank);
+        for (int rank = 1; rank <= 20; ++rank) {
+            std::string name = "M"; // appended: GCC 12 warns falsely on "M" + ...
+            name += std::to_string(mode);
+            name += 'r';
+            name += std::to_string(rank);
+            entryAt(mode, rank).name = std::move(name);
+        }
         game.playMode = mode;
         game.levelKind = Forest;
         const Sprite box = show();

@@ -153,6 +153,8 @@ TEST_F(SaveReadTest, MalformedFilesAreRejectedWholeAndLeaveTheStateAlone) {
         {"two Players", [&](auto& b) { putInt32(b, entityAt(1) + 3, Player); }},
         {"no Player", [&](auto& b) { putInt32(b, entityAt(0) + 3, Doubloon); }},
         {"level size beyond 1000", [&](auto& b) { putInt32(b, mapMaxXAt() - 32 + 4, 1 << 30); }},
+        // Read whole into memory, so a file no game could have made is not read at all.
+        {"padded beyond 16 MiB", [](auto& b) { b.resize((size_t{16} << 20) + 1, 0); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> spoilt = bytes;

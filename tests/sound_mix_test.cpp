@@ -99,8 +99,14 @@ Rendered render(const std::string& name, const std::string& recipe) {
     const fs::path in = dir / name, out = dir / (name + ".wav");
     std::ofstream(in) << recipe;
     fs::remove(out);
-    const std::string cmd = "'" + (fs::path(SW_BINARY_DIR) / "tools" / "synth" / "synth").string() + "' '" +
-                            in.string() + "' '" + out.string() + "' 2>/dev/null";
+    // Appended, not "'" + ...: GCC 12 at -O3 warns falsely on that concatenation.
+    std::string cmd = "'";
+    cmd += (fs::path(SW_BINARY_DIR) / "tools" / "synth" / "synth").string();
+    cmd += "' '";
+    cmd += in.string();
+    cmd += "' '";
+    cmd += out.string();
+    cmd += "' 2>/dev/null";
     const int status = std::system(cmd.c_str());
     return {status, status == 0 ? meter::readWav(out.string()) : std::vector<double>{}};
 }
@@ -240,7 +246,8 @@ TEST_F(SoundMixFiles, SoundsStartedTogetherStayUnderFullScaleOverTheMusic) {
             const std::vector<double>& x = files[s.name];
             if (sum.size() < x.size()) sum.resize(x.size(), 0.0);
             for (size_t i = 0; i < x.size(); ++i) sum[i] += x[i] * gain(s);
-            names += " " + std::string(name);
+            names += ' ';
+            names += name;
         }
         EXPECT_LT(meter::samplePeak(sum) + music, 1.0) << names;
     }

@@ -12,12 +12,14 @@ set -uo pipefail
 game=$1 wx=$2 replay=$3 run=$4 scratch=$5
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 # Under the sanitizer build: what the desktop libraries leave behind is theirs.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+source "$here/../x_session.sh"
 
-xvfb_pid="" game_pid=""
+game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    x_stop
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -30,13 +32,7 @@ fail() {
 step() { echo "-- $*"; }
 
 # A display number the server picks itself, so parallel runs never collide.
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$(head -n1 "$scratch/display")"
+x_start_server "$scratch" 1280x1024 || fail "no X server"
 
 # The records file's name, as the game has it.
 records_file=$("$wx" records-name) || exit 1
@@ -54,8 +50,7 @@ start_game() {
     (cd "$folder" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SALTWHISTLES_RECORD="${2:-}" exec "$game") \
         >"$folder/game.log" 2>&1 &
     game_pid=$!
-    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Saltwhistles v2\.0$' | head -n1)
-    [ -n "$win" ] || fail "no window titled \"Saltwhistles v2.0\" appeared"
+    win=$(x_wait_window '^Saltwhistles v2\.0$') || fail "no window titled \"Saltwhistles v2.0\" appeared"
     eval "$(xdotool getwindowgeometry --shell "$win")"
     [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] || fail "the window is ${WIDTH}x$HEIGHT, not 1024x768"
     winx=$X winy=$Y
@@ -88,25 +83,22 @@ count_colour() { "$wx" find "$folder/$1.png" "$2" "$3" "$4"; }
 
 # wait_for_colour NAME R G B MIN: screenshots until at least MIN pixels have that colour.
 wait_for_colour() {
-    local found
-    for _ in $(seq 100); do
+    local found=0 end=$((SECONDS + x_deadline))
+    while [ $SECONDS -lt $end ]; do
         shot "$1"
         read -r found _ < <(count_colour "$1" "$2" "$3" "$4")
         [ "$found" -ge "$5" ] && return 0
         sleep 0.1
     done
-    fail "$1: fewer than $5 pixels of ($2,$3,$4)"
+    fail "$1: fewer than $5 pixels of ($2,$3,$4) in ${x_deadline} s (last $found)"
 }
 
 close_box() { "$wx" close "$win" || fail "cannot send the close request"; }
 
 # wait_exit: the game ends by itself with exit code 0 and prints nothing.
+game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 wait_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game did not end"
+    x_until "$x_deadline" game_ended || fail "the game did not end in ${x_deadline} s"
     wait "$game_pid"
     local code=$?
     game_pid=""
@@ -180,8 +172,8 @@ choose_jolly_roger() {
 # in one piece counts only when it is a run of the allowed characters.
 enter_name() {
     step "name entry"
-    local n x0 y0 x1 y1 frames=1
-    for _ in $(seq 100); do
+    local n x0 y0 x1 y1 frames=1 end=$((SECONDS + x_deadline))
+    while [ $SECONDS -lt $end ]; do
         shot name_prompt
         read -r frames _ < <(count_colour name_prompt 248 225 205)
         read -r n x0 y0 x1 y1 < <(count_colour name_prompt 230 159 87)
@@ -195,9 +187,13 @@ enter_name() {
     local before
     read -r before _ < <(count_colour name_prompt 69 48 26)
     xdotool type --delay 150 "$1"
-    sleep 0.3
-    shot name_typed
-    read -r n _ < <(count_colour name_typed 69 48 26)
+    end=$((SECONDS + x_deadline))
+    while [ $SECONDS -lt $end ]; do
+        shot name_typed
+        read -r n _ < <(count_colour name_typed 69 48 26)
+        [ "$n" -gt $((before + 300)) ] && break
+        sleep 0.1
+    done
     [ "$n" -gt $((before + 300)) ] || fail "the typed name is not drawn ($before, then $n dark pixels)"
     hold_key Return
 }
@@ -243,9 +239,32 @@ walk() {
         hold_key "$key"
         pass_messages
     done
-    shot after_steps
-    cmp -s "$folder/before_steps.png" "$folder/after_steps.png" && fail "the steps changed nothing on the screen"
-    return 0
+    moved() {
+        shot after_steps
+        ! cmp -s "$folder/before_steps.png" "$folder/after_steps.png"
+    }
+    x_until "$x_deadline" moved || fail "the steps changed nothing on the screen"
+}
+
+# Escape leaves the level for the menu. On a slow machine the last step's
+# message box can come up after pass_messages looked; Escape does not end
+# such a box, so Return passes it and Escape goes again.
+escape_to_menu() {
+    step "Escape"
+    hold_key Escape # released during the music's fade, not at the menu
+    local n end=$((SECONDS + x_deadline))
+    while [ $SECONDS -lt $end ]; do
+        shot leaving
+        read -r n _ < <(count_colour leaving 248 225 205)
+        [ "$n" -ge 5000 ] && return 0
+        read -r n _ < <(count_colour leaving 255 255 128)
+        if [ "$n" -ge 20000 ]; then
+            hold_key Return
+            hold_key Escape
+        fi
+        sleep 0.1
+    done
+    fail "Escape did not lead to the menu in ${x_deadline} s"
 }
 
 # The records file is there and reads whole.
@@ -294,7 +313,7 @@ enter_name "Peg Leg"
 pass_story
 see_level level
 walk Right Down Left Up
-hold_key Escape # released during the music's fade, not at the menu
+escape_to_menu
 see_menu menu_after_escape
 check_save "Peg Leg"
 check_records

@@ -92,7 +92,10 @@ void writeLevel(const std::string& path) {
     }
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = "."; // appended: GCC 12 warns falsely on "." + ...
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = (folder / hidden).string();
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) refusedPath(path, std::strerror(errno));
     // mkstemp makes the file private; a level gets the mode the game gives its saves.
