@@ -103,7 +103,7 @@ void renderer(benchmark::State& state) {
             for (int y = 0; y < logicalHeight; ++y)
                 std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
                             &noise[static_cast<size_t>(y) * 2 * logicalWidth + static_cast<size_t>(dx)],
-                            logicalWidth * 4);
+                            static_cast<size_t>(logicalWidth) * 4);
             SDL_UnlockTexture(t);
             SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
             SDL_RenderClear(r);

@@ -31,7 +31,7 @@ constexpr int32_t lastRank = 20;
 struct RecordsImage {
     std::array<int32_t, 2> luck{};
     std::array<int32_t, 4> tallies{};
-    std::array<std::pair<std::string, int32_t>, 2 * lastRank> entries{};
+    std::array<std::pair<std::string, int32_t>, size_t{2} * lastRank> entries{};
     bool operator==(const RecordsImage&) const = default;
 };
 

@@ -528,7 +528,7 @@ std::string textOf(const std::string& path) {
 }
 
 std::string gameFolder(const std::string& name) {
-    const std::string dir = scratchDir(name);
+    std::string dir = scratchDir(name);
     const fs::path run = SW_RUN_DIR;
     for (const char* sub : {"GRAPHICS", "SOUNDS"}) fs::create_directory_symlink(run / sub, fs::path(dir) / sub);
     return dir;

@@ -188,6 +188,7 @@ Bands bands(const std::vector<double>& x) {
 
 std::vector<double> highPass(const std::vector<double>& x, double hz, int order, bool cyclic) {
     std::vector<Biquad> stages;
+    stages.reserve(static_cast<size_t>(order / 2));
     for (int k = 0; k < order / 2; ++k)
         stages.push_back(highPassStage(hz, 1 / (2 * std::cos(pi * (2 * k + 1) / (2 * order)))));
     return filter(x, stages, cyclic);
