@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/key_latch.h"
 #include "platform/platform.h"
+#include "platform/text_cache.h"
 #include "platform/pixels.h"
 #include "platform/present_scale.h"
 
@@ -166,10 +167,6 @@ private:
         std::string text{};
         bool operator==(const DrawCommand&) const = default;
     };
-    struct TextImage {
-        int width = 0, height = 0;
-        std::vector<uint8_t> alpha;
-    };
     struct SoundData {
         Mix_Chunk* chunk = nullptr;
         _Mix_Music* music = nullptr; // a loop, streamed from its file
@@ -248,9 +245,7 @@ private:
     bool builtInFontSaid_ = false;
     std::array<bool, 2> systemFacesTried_{}; // by bold
     std::string systemRegular_, systemBold_;
-    static constexpr size_t textCacheSize = 256;
-    std::list<std::pair<std::string, TextImage>> textCache_; // most recent first
-    std::unordered_map<std::string, std::list<std::pair<std::string, TextImage>>::iterator> textIndex_;
+    TextCache textCache_;
 
     std::array<uint8_t, 512> keys_{}; // by SDL scancode, as of the last poll
     KeyLatch latch_;

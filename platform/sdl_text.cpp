@@ -174,7 +174,7 @@ constexpr int builtInLine = builtin::glyphRows + 1;
 
 } // namespace
 
-SdlPlatform::TextImage SdlPlatform::builtInText(const FontData& font, const std::string& utf8) const {
+TextImage SdlPlatform::builtInText(const FontData& font, const std::string& utf8) const {
     const int scale = builtInScale(font.em);
     const int thick = font.bold ? 1 : 0; // bold: every stroke one grid column wider
     const int advance = builtin::glyphWidth + 1 + thick;
@@ -204,26 +204,15 @@ SdlPlatform::TextImage SdlPlatform::builtInText(const FontData& font, const std:
     return image;
 }
 
-const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& utf8) {
+const TextImage* SdlPlatform::textImage(Font f, const std::string& utf8) {
     if (f <= 0 || f > static_cast<Font>(fonts_.size())) f = 0;
-    std::string key(reinterpret_cast<const char*>(&f), sizeof f);
-    key += utf8;
-    if (auto hit = textIndex_.find(key); hit != textIndex_.end()) {
-        textCache_.splice(textCache_.begin(), textCache_, hit->second);
-        return &hit->second->second;
-    }
+    if (const TextImage* cached = textCache_.find(f, utf8)) return cached;
 
     // A text that cannot be rendered is cached empty too, so a frame does not
     // retry it every time.
     const FontData& font = fontData(f);
     if (!font.ttf) {
-        textCache_.emplace_front(key, builtInText(font, utf8));
-        textIndex_[key] = textCache_.begin();
-        if (textCache_.size() > textCacheSize) {
-            textIndex_.erase(textCache_.back().first);
-            textCache_.pop_back();
-        }
-        return &textCache_.front().second;
+        return textCache_.insert(f, utf8, builtInText(font, utf8));
     }
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(font.ttf, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     SDL_Surface* argb = !rendered || rendered->format->format == SDL_PIXELFORMAT_ARGB8888
@@ -246,13 +235,7 @@ const SdlPlatform::TextImage* SdlPlatform::textImage(Font f, const std::string& 
     }
     if (rendered) SDL_FreeSurface(rendered);
 
-    textCache_.emplace_front(key, std::move(image));
-    textIndex_[key] = textCache_.begin();
-    if (textCache_.size() > textCacheSize) {
-        textIndex_.erase(textCache_.back().first);
-        textCache_.pop_back();
-    }
-    return &textCache_.front().second;
+    return textCache_.insert(f, utf8, std::move(image));
 }
 
 namespace {
@@ -323,11 +306,7 @@ int SdlPlatform::textWidth(Font f, const std::string& utf8) {
     return image ? image->width : 0;
 }
 
-size_t SdlPlatform::textCacheBytes() const {
-    size_t n = 0;
-    for (const auto& [key, image] : textCache_) n += key.size() + image.alpha.size();
-    return n;
-}
+size_t SdlPlatform::textCacheBytes() const { return textCache_.bytes(); }
 
 // The height of a line of text in the font (ascent plus descent), as the
 // layouts stack lines by it; the font itself was opened at its em height.
@@ -339,7 +318,6 @@ int SdlPlatform::textHeight(Font f, const std::string& utf8) {
 
 void SdlPlatform::closeFonts() {
     textCache_.clear();
-    textIndex_.clear();
     for (FontData& f : fonts_)
         if (f.ttf) TTF_CloseFont(f.ttf);
     fonts_.clear();

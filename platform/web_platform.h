@@ -9,6 +9,7 @@
 #include "platform/key_latch.h"
 #include "platform/pixels.h"
 #include "platform/platform.h"
+#include "platform/text_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -102,10 +103,6 @@ private:
         float scale = 0;    // font units to pixels
         int ascent = 0, height = 0;
     };
-    struct TextImage {
-        int width = 0, height = 0;
-        std::vector<uint8_t> alpha;
-    };
 
     SpriteData* spriteData(Sprite s);
     Sprite addSprite(pixels::Buffer image);
@@ -135,9 +132,7 @@ private:
     std::vector<FontData> fonts_; // handle n at n - 1
     FontData defaultFont_;
     bool defaultFontMade_ = false;
-    static constexpr size_t textCacheSize = 256;
-    std::list<std::pair<std::string, TextImage>> textCache_; // most recent first
-    std::unordered_map<std::string, std::list<std::pair<std::string, TextImage>>::iterator> textIndex_;
+    TextCache textCache_;
 
     std::array<uint8_t, 256> keys_{}; // by the game's scan codes, as of the last poll
     KeyLatch latch_;

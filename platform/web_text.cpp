@@ -57,7 +57,6 @@ WebPlatform::~WebPlatform() { shutdown(); }
 
 void WebPlatform::closeFonts() {
     textCache_.clear();
-    textIndex_.clear();
     fonts_.clear();
     defaultFont_ = FontData{};
     defaultFontMade_ = false;
@@ -125,7 +124,7 @@ const WebPlatform::FontData& WebPlatform::fontData(Font f) {
     return defaultFont_;
 }
 
-WebPlatform::TextImage WebPlatform::builtInText(const FontData& font, const std::string& utf8) const {
+TextImage WebPlatform::builtInText(const FontData& font, const std::string& utf8) const {
     const int scale = builtInScale(font.em);
     const int thick = font.bold ? 1 : 0;
     const int advance = builtin::glyphWidth + 1 + thick;
@@ -153,7 +152,7 @@ WebPlatform::TextImage WebPlatform::builtInText(const FontData& font, const std:
     return image;
 }
 
-WebPlatform::TextImage WebPlatform::renderText(const FontData& font, const std::string& utf8) const {
+TextImage WebPlatform::renderText(const FontData& font, const std::string& utf8) const {
     if (!font.face) return builtInText(font, utf8);
     const stbtt_fontinfo& info = font.face->info;
     std::vector<int> glyphs;
@@ -204,21 +203,10 @@ WebPlatform::TextImage WebPlatform::renderText(const FontData& font, const std::
     return image;
 }
 
-const WebPlatform::TextImage* WebPlatform::textImage(Font f, const std::string& utf8) {
+const TextImage* WebPlatform::textImage(Font f, const std::string& utf8) {
     if (f <= 0 || f > static_cast<Font>(fonts_.size())) f = 0;
-    std::string key(reinterpret_cast<const char*>(&f), sizeof f);
-    key += utf8;
-    if (auto hit = textIndex_.find(key); hit != textIndex_.end()) {
-        textCache_.splice(textCache_.begin(), textCache_, hit->second);
-        return &hit->second->second;
-    }
-    textCache_.emplace_front(key, renderText(fontData(f), utf8));
-    textIndex_[key] = textCache_.begin();
-    if (textCache_.size() > textCacheSize) {
-        textIndex_.erase(textCache_.back().first);
-        textCache_.pop_back();
-    }
-    return &textCache_.front().second;
+    if (const TextImage* cached = textCache_.find(f, utf8)) return cached;
+    return textCache_.insert(f, utf8, renderText(fontData(f), utf8));
 }
 
 void WebPlatform::drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) {

@@ -136,7 +136,7 @@ TEST_F(SaveReadTest, MalformedFilesAreRejectedWholeAndLeaveTheStateAlone) {
         {"cut before the extents", [&](auto& b) { b.resize(mapMaxXAt() + 2); }},
         {"cut in the cells", [&](auto& b) { b.resize(countAt - 5); }},
         {"cut before the count", [&](auto& b) { b.resize(countAt + 2); }},
-        {"cut in the last entity", [&](auto& b) { b.resize(b.size() - 3); }},
+        {"cut in the last entity", [&](auto& b) { b.erase(b.end() - 3, b.end()); }},
         {"extent 0", [&](auto& b) { putInt32(b, mapMaxXAt(), 0); }},
         {"extent 1", [&](auto& b) { putInt32(b, mapMaxXAt() + 4, 1); }},
         {"extent huge", [&](auto& b) { putInt32(b, mapMaxXAt(), 1 << 30); }},
