@@ -882,11 +882,14 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
     // clock the game reads, not on SDL's own.
     const int64_t deadline = int64_t{clock()} + std::max(waitMs, 0);
     for (;;) {
-        const int64_t now = clock();
-        // Slices of a few milliseconds, so a signal is seen while waiting.
-        int left = now >= deadline ? 0 : static_cast<int>(std::min<int64_t>(deadline - now, 5));
-        SDL_Event e;
+        // One wait for the whole time: waking in slices to look at the flag
+        // cost more than the rest of an idle frame. A signal that arrives
+        // meanwhile is taken when the wait ends, within the frame's 16 ms,
+        // no later than the flip's own sleep would have let it be seen.
         if (takeCloseSignal()) return WindowEvent::CloseWindow;
+        const int64_t now = clock();
+        const int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        SDL_Event e;
         if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) {
             if (left > 0) continue; // SDL's milliseconds may end a little before ours
             return WindowEvent::None;
