@@ -220,6 +220,7 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
     back_.allocate(width, height);
+    backIsShown_ = false;
     centreTries_ = 120;
     centredFrame_ = {};
     centreByFrame();
@@ -346,7 +347,7 @@ void SdlPlatform::shutdown() {
     frame_.clear();
     shown_.clear();
     rasterised_ = 0;
-    shownValid_ = false;
+    shownValid_ = backIsShown_ = false;
     lastScreen_ = nullptr;
     sprites_.clear();
     target_ = 0;
@@ -379,23 +380,76 @@ void SdlPlatform::clearScreen(Rgb colour) {
 void SdlPlatform::record(DrawCommand c) { frame_.push_back(std::move(c)); }
 
 void SdlPlatform::rasterise(const DrawCommand& c) {
+    if (c.op == DrawCommand::Clear) {
+        std::fill(back_.px.begin(), back_.px.end(), c.colour);
+        return;
+    }
+    rasterise(c, pixels::Area::of(back_));
+}
+
+void SdlPlatform::rasterise(const DrawCommand& c, const pixels::Area& within) {
     switch (c.op) {
-    case DrawCommand::Clear: std::fill(back_.px.begin(), back_.px.end(), c.colour); break;
-    case DrawCommand::Fill: pixels::fill(back_, c.x, c.y, c.w, c.h, c.colour); break;
-    case DrawCommand::Outline: pixels::outline(back_, c.x, c.y, c.w, c.h, c.colour); break;
+    case DrawCommand::Clear:
+        pixels::fill(back_, within.x0, within.y0, within.x1 - within.x0, within.y1 - within.y0, c.colour);
+        break;
+    case DrawCommand::Fill: pixels::fill(back_, c.x, c.y, c.w, c.h, c.colour, within); break;
+    case DrawCommand::Outline: pixels::outline(back_, c.x, c.y, c.w, c.h, c.colour, within); break;
     case DrawCommand::Blit:
         if (SpriteData* d = spriteData(c.sprite))
-            pixels::rotated(back_, d->image, c.x, c.y, c.angle, c.useKey, c.key, c.opacity);
+            pixels::rotated(back_, d->image, c.x, c.y, c.angle, c.useKey, c.key, c.opacity, within);
         break;
     case DrawCommand::Text:
         if (const TextImage* image = textImage(c.font, c.text))
-            pixels::coverage(back_, image->alpha.data(), image->width, image->height, c.x, c.y, c.colour);
+            pixels::coverage(back_, image->alpha.data(), image->width, image->height, c.x, c.y, c.colour, within);
         break;
     }
 }
 
 void SdlPlatform::flushFrame() {
     for (; rasterised_ < frame_.size(); ++rasterised_) rasterise(frame_[rasterised_]);
+}
+
+// A frame that replaces some of the shown frame's commands in place, all else
+// equal, differs from it only inside those commands' reach, old and new: every
+// drawing is per pixel. There the whole frame is drawn again kept to each
+// area, which gives the pixels drawing all of it would; elsewhere back_
+// already holds them. A Foe's wiggle redraws one tile instead of the screen.
+bool SdlPlatform::redrawChanges() {
+    if (!options_.skipUnchangedFrames || !backIsShown_ || rasterised_ != 0 || frame_.size() != shown_.size() ||
+        frame_.empty() || frame_.front() != shown_.front() || frame_.front().op != DrawCommand::Clear)
+        return false;
+    auto reach = [this](const DrawCommand& c) {
+        switch (c.op) {
+        case DrawCommand::Blit: return pixels::rotatedBounds(back_, c.w, c.h, c.x, c.y, c.angle);
+        case DrawCommand::Outline:
+        case DrawCommand::Fill:
+        case DrawCommand::Text: {
+            if (c.w <= 0 || c.h <= 0) return pixels::Area{};
+            const auto edge = [](long long v, int limit) { return static_cast<int>(std::clamp(v, 0LL, 0LL + limit)); };
+            return pixels::Area{edge(c.x, back_.width), edge(c.y, back_.height), edge(0LL + c.x + c.w, back_.width),
+                                edge(0LL + c.y + c.h, back_.height)};
+        }
+        case DrawCommand::Clear: break;
+        }
+        return pixels::Area::of(back_);
+    };
+    changedAreas_.clear();
+    long long changedPixels = 0;
+    const long long limit = static_cast<long long>(back_.width) * back_.height / 2; // beyond it, all is cheaper
+    for (size_t i = 1; i < frame_.size(); ++i) {
+        if (frame_[i] == shown_[i]) continue;
+        for (const pixels::Area a : {reach(shown_[i]), reach(frame_[i])}) {
+            if (a.x0 >= a.x1 || a.y0 >= a.y1) continue;
+            changedPixels += static_cast<long long>(a.x1 - a.x0) * (a.y1 - a.y0);
+            if (changedPixels > limit || changedAreas_.size() >= 64) return false;
+            changedAreas_.push_back(a);
+        }
+    }
+    for (const pixels::Area& a : changedAreas_)
+        for (const DrawCommand& c : frame_) rasterise(c, a);
+    rasterised_ = frame_.size();
+    ++redrawnInPart_;
+    return true;
 }
 
 // A recorded draw of a sprite must see the sprite as it was when recorded.
@@ -508,10 +562,11 @@ void SdlPlatform::flip() {
                      SDL_GetWindowSurface(window_) == lastScreen_ &&
                      std::array<int, 2>{lastScreen_->w, lastScreen_->h} == lastScreenSize_;
     if (!unchanged) {
-        flushFrame();
+        if (!redrawChanges()) flushFrame();
         present();
         shown_.swap(frame_);
         shownValid_ = !shown_.empty() && shown_.front().op == DrawCommand::Clear;
+        backIsShown_ = shownValid_;
     }
     frame_.clear();
     rasterised_ = 0;
@@ -600,6 +655,8 @@ void SdlPlatform::drawSprite(Sprite s, int x, int y, bool useKey, int opacity) {
             record(DrawCommand{.op = DrawCommand::Blit,
                                .x = x,
                                .y = y,
+                               .w = d->image.width,
+                               .h = d->image.height,
                                .sprite = s,
                                .version = d->version,
                                .key = d->key,
@@ -641,12 +698,14 @@ void SdlPlatform::freeSprite(Sprite s) {
     if (!spriteData(s)) return;
     sprites_[static_cast<size_t>(s - 1)].reset();
     if (target_ == s) target_ = 0;
+    backIsShown_ = false; // a new sprite in its place may look the same to a command
 }
 
 void SdlPlatform::freeAllSprites() {
     flushFrame();
     for (auto& d : sprites_) d.reset();
     target_ = 0;
+    backIsShown_ = false;
 }
 
 bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) {

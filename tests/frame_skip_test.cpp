@@ -48,7 +48,7 @@ uint64_t hashScreen(SDL_Window* window) {
 
 struct Screens {
     std::vector<uint64_t> screens; // after every flip
-    int64_t presented = 0, flips = 0;
+    int64_t presented = 0, flips = 0, redrawnInPart = 0;
 };
 
 void playScriptedMinute(bool skip, Screens& run) {
@@ -98,6 +98,7 @@ void playScriptedMinute(bool skip, Screens& run) {
     }
     run.presented = sdl.presentedFrames();
     run.flips = sdl.flips();
+    run.redrawnInPart = sdl.redrawnInPart();
     sdl.shutdown();
     setPlatform(nullptr);
 }
@@ -112,6 +113,10 @@ TEST(FrameSkip, SkippingChangesNoPresentedImage) {
     // Foes wiggle every 300 ms or so: most of the 16 ms frames repeat the one before.
     EXPECT_LT(skipped.presented * 4, skipped.flips);
     EXPECT_GT(skipped.presented, playMs / 400) << "every wiggle is shown";
+    // Most of what is shown is a wiggle, drawn again only round the Foe, so
+    // the pixels below are those of frames redrawn in part.
+    EXPECT_EQ(drawn.redrawnInPart, 0);
+    EXPECT_GT(skipped.redrawnInPart * 2, skipped.presented);
 
     ASSERT_EQ(skipped.screens.size(), drawn.screens.size());
     size_t differing = 0, first = 0;
