@@ -465,8 +465,10 @@ namespace {
 // At 1:1 only the blocks that differ from what the window already holds are
 // copied and sent: a Foe's wiggle changes one tile, not the screen. After an
 // exposure, a new surface or a frame of unknown origin (`comparable` false),
-// all of it.
-void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable) {
+// all of it. The window holds the last frame presented, so when the frame was
+// redrawn only in `changed` no other block can differ and none is compared.
+void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable,
+                          const std::vector<pixels::Area>* changed) {
     constexpr int block = 64;
     const int w = back->w, h = back->h;
     comparable = comparable && screen->w == w && screen->h == h && screen->format->format == back->format->format &&
@@ -479,6 +481,10 @@ void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* sc
             const int bh = std::min(block, h - by);
             for (int bx = 0; bx < w; bx += block) {
                 const int bw = std::min(block, w - bx);
+                if (changed && std::none_of(changed->begin(), changed->end(), [&](const pixels::Area& a) {
+                        return a.x0 < bx + bw && bx < a.x1 && a.y0 < by + bh && by < a.y1;
+                    }))
+                    continue;
                 const ptrdiff_t column = static_cast<ptrdiff_t>(bx) * 4;
                 bool differs = false;
                 for (int y = by; y < by + bh && !differs; ++y)
@@ -508,7 +514,7 @@ void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* sc
 
 } // namespace
 
-void SdlPlatform::present() {
+void SdlPlatform::present(const std::vector<pixels::Area>* changed) {
     if (!window_ || !backSurface_) return;
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
@@ -518,7 +524,7 @@ void SdlPlatform::present() {
     lastScreen_ = screen;
     lastScreenSize_ = {screen->w, screen->h};
     if (screen->w == back_.width && screen->h == back_.height) {
-        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_);
+        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_, changed);
     } else {
         // Scaled by us, straight into the window's pixels when they are in
         // our format; through a surface of ours when SDL must convert.
@@ -562,8 +568,9 @@ void SdlPlatform::flip() {
                      SDL_GetWindowSurface(window_) == lastScreen_ &&
                      std::array<int, 2>{lastScreen_->w, lastScreen_->h} == lastScreenSize_;
     if (!unchanged) {
-        if (!redrawChanges()) flushFrame();
-        present();
+        const bool inPart = redrawChanges();
+        if (!inPart) flushFrame();
+        present(inPart ? &changedAreas_ : nullptr);
         shown_.swap(frame_);
         shownValid_ = !shown_.empty() && shown_.front().op == DrawCommand::Clear;
         backIsShown_ = shownValid_;
@@ -950,8 +957,14 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
         const int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
         SDL_Event e;
         if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) {
-            if (left > 0) continue; // SDL's milliseconds may end a little before ours
-            return WindowEvent::None;
+            if (left == 0) return WindowEvent::None;
+            // SDL's milliseconds may end a little before ours. Nothing came
+            // during its wait, so the last moment is slept to the instant our
+            // clock reaches the deadline instead of asking the window system
+            // again and again; what arrives meanwhile waits for the next frame.
+            if (deadline - clock() > 2) continue;
+            std::this_thread::sleep_until(clockOrigin_ + std::chrono::milliseconds(deadline));
+            return takeCloseSignal() ? WindowEvent::CloseWindow : WindowEvent::None;
         }
         const WindowEvent got = translateEvent(&e);
         if (got != WindowEvent::None) return got;

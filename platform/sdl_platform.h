@@ -204,7 +204,7 @@ private:
     void flushFrame();          // draws what the frame recorded so far into back_
     bool redrawChanges();       // the frame into back_ where it differs from shown_, if that can be done
     void touchSprite(Sprite s); // before a sprite's pixels or key change
-    void present();
+    void present(const std::vector<pixels::Area>* changed); // null: anything may have changed
     void centreByFrame();
     void toggleFullscreen();
     void changeWindowScale(int step);
