@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -264,12 +265,18 @@ bool fieldsInRange(const GameState& g, int32_t score) {
 }
 
 bool cellsInRange(const SavedLevel& s) {
-    // Every stored cell is a flag: no byte has a bit above the lowest. Or-ing
-    // the whole block first leaves the loop free of branches.
+    // Every stored cell is a flag: no byte has a bit above the lowest. The
+    // block is or-ed together eight bytes at a time, without a branch.
     const size_t bytes = 3 * static_cast<size_t>(s.columns) * static_cast<size_t>(s.rows);
-    unsigned char bits = 0;
-    for (size_t i = 0; i < bytes; ++i) bits |= s.cells[i];
-    if (bits > 1) return false;
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.cells + i, 8);
+        bits |= word;
+    }
+    for (; i < bytes; ++i) bits |= s.cells[i];
+    if ((bits & ~uint64_t{0x0101010101010101}) != 0) return false;
     // The carving never reaches the border.
     const int32_t lastX = s.columns - 1, lastY = s.rows - 1;
     for (int32_t y = 0; y <= lastY; ++y)
