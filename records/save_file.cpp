@@ -228,9 +228,8 @@ struct SavedLevel {
     bool onFloor(int32_t x, int32_t y) const { return inside(x, y) && floorAt(x, y) == 1; }
 };
 
-// One record, its fields unrolled at compile time from the same table the
-// writer walks: a call through the table per field cost more than the rest
-// of the record.
+// A record, its fields unrolled at compile time from the field table: a call
+// through the table per field cost more than the rest of the record.
 template <size_t... I>
 Entity decodeRecord(const unsigned char* p, std::index_sequence<I...>) {
     Entity e;
@@ -242,6 +241,20 @@ Entity decodeRecord(const unsigned char* p, std::index_sequence<I...>) {
 
 Entity decodeRecord(const unsigned char* p) {
     return decodeRecord(p, std::make_index_sequence<std::size(entityFields)>{});
+}
+
+template <size_t... I>
+void encodeRecord(const Entity& e, unsigned char* p, std::index_sequence<I...>) {
+    auto put = [&p](Encoding encoding, int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        const int bytes = encoding == Int32 ? 4 : 1;
+        for (int i = 0; i < bytes; ++i) *p++ = static_cast<unsigned char>(u >> (8 * i));
+    };
+    (put(entityFields[I].encoding, entityFields[I].get(e)), ...);
+}
+
+void encodeRecord(const Entity& e, unsigned char* p) {
+    encodeRecord(e, p, std::make_index_sequence<std::size(entityFields)>{});
 }
 
 bool fieldsInRange(const GameState& g, int32_t score) {
@@ -372,18 +385,36 @@ bool writeSaveFile(const std::string& name) {
         else
             w.value(field.encoding, field.get(stored));
     }
-    // The cell block, the bulk of the file, is written in place.
+    // The cell block, the bulk of the file, is written in place, straight
+    // from the grids' columns when they cover the map (as they do in play).
     size_t at = w.bytes.size();
     w.bytes.resize(at + static_cast<size_t>(3 * cells));
-    for (int32_t x = 0; x <= game.mapMaxX; ++x)
-        for (int32_t y = 0; y <= game.mapMaxY; ++y) {
-            w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
-            w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
-            w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
+    auto covers = [](const Grid& g) { return g.columns() > game.mapMaxX && g.rows() > game.mapMaxY; };
+    if (covers(floorGrid) && covers(wallGrid) && covers(seenGrid)) {
+        char* cell = w.bytes.data() + at;
+        for (int32_t x = 0; x <= game.mapMaxX; ++x) {
+            const int32_t *floor = floorGrid[x], *wall = wallGrid[x], *seen = seenGrid[x];
+            for (int32_t y = 0; y <= game.mapMaxY; ++y, cell += 3) {
+                cell[0] = static_cast<char>(floor[y]);
+                cell[1] = static_cast<char>(wall[y]);
+                cell[2] = static_cast<char>(seen[y]);
+            }
         }
+    } else {
+        for (int32_t x = 0; x <= game.mapMaxX; ++x)
+            for (int32_t y = 0; y <= game.mapMaxY; ++y) {
+                w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
+                w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
+                w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
+            }
+    }
     w.int32(static_cast<int32_t>(entities.size()));
-    for (const Entity& e : entities)
-        for (const EntityField& field : entityFields) w.value(field.encoding, field.get(e));
+    at = w.bytes.size();
+    w.bytes.resize(at + entityRecordBytes * entities.size());
+    for (const Entity& e : entities) {
+        encodeRecord(e, reinterpret_cast<unsigned char*>(w.bytes.data() + at));
+        at += entityRecordBytes;
+    }
 
     // One write into the new file; closeFile still syncs it and renames it
     // over the old one only when every byte got there.
