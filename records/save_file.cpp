@@ -346,7 +346,7 @@ bool readLevel(Reader& f, SavedLevel& s) {
 
 // The level's grids and list take the checked level. The grids keep their
 // storage when it is big enough and list nodes are reused, so that reading a
-// level over one of the same size allocates nothing.
+// level over one of the same size allocates no grid and no node.
 void placeLevel(const SavedLevel& s) {
     for (Grid* g : {&floorGrid, &wallGrid, &seenGrid}) g->allocate(s.columns, s.rows);
     // Every byte is 0 or 1 by now, so each is its cell's value as it stands.
