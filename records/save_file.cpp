@@ -6,12 +6,16 @@
 
 #include "levels/generate.h"
 #include "levels/world_model.h"
+#include "platform/regular_file.h"
 #include "records/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sw {
@@ -202,14 +206,56 @@ bool isFlag(int32_t v) { return v == 0 || v == 1; }
 // A cell outside a grid that is smaller than the map writes as 0.
 int32_t cellOf(const Grid& g, int32_t x, int32_t y) { return g.inside(x, y) ? g[x][y] : 0; }
 
+int32_t int32At(const unsigned char* b) {
+    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+}
+
 // What a save file holds: the game fields, read into a copy of the state, plus
-// the score, the three stored grids and the entities.
+// the score; the cell block and the entity records are checked where they lie
+// in the file's bytes and copied into the game only once all of it fits.
 struct SavedLevel {
     GameState state;
     int32_t score = 0;
-    Grid floor, wall, seen;
-    EntityList entities;
+    int32_t columns = 0, rows = 0;
+    const unsigned char* cells = nullptr; // floor, wall, seen per cell, column by column
+    int32_t entityCount = 0;
+    const unsigned char* records = nullptr;
+
+    bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < columns && y < rows; }
+    unsigned char floorAt(int32_t x, int32_t y) const {
+        return cells[3 * (static_cast<size_t>(x) * static_cast<size_t>(rows) + static_cast<size_t>(y))];
+    }
+    bool onFloor(int32_t x, int32_t y) const { return inside(x, y) && floorAt(x, y) == 1; }
 };
+
+// A record, its fields unrolled at compile time from the field table: a call
+// through the table per field cost more than the rest of the record.
+template <size_t... I>
+Entity decodeRecord(const unsigned char* p, std::index_sequence<I...>) {
+    Entity e;
+    ((entityFields[I].set(e, entityFields[I].encoding == Int32 ? int32At(p) : signedByte(*p)),
+      p += entityFields[I].encoding == Int32 ? 4 : 1),
+     ...);
+    return e;
+}
+
+Entity decodeRecord(const unsigned char* p) {
+    return decodeRecord(p, std::make_index_sequence<std::size(entityFields)>{});
+}
+
+template <size_t... I>
+void encodeRecord(const Entity& e, unsigned char* p, std::index_sequence<I...>) {
+    auto put = [&p](Encoding encoding, int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        const int bytes = encoding == Int32 ? 4 : 1;
+        for (int i = 0; i < bytes; ++i) *p++ = static_cast<unsigned char>(u >> (8 * i));
+    };
+    (put(entityFields[I].encoding, entityFields[I].get(e)), ...);
+}
+
+void encodeRecord(const Entity& e, unsigned char* p) {
+    encodeRecord(e, p, std::make_index_sequence<std::size(entityFields)>{});
+}
 
 bool fieldsInRange(const GameState& g, int32_t score) {
     if (!within(g.steps, 0, maxSteps) || !within(score, 0, maxScore)) return false;
@@ -232,28 +278,36 @@ bool fieldsInRange(const GameState& g, int32_t score) {
 }
 
 bool cellsInRange(const SavedLevel& s) {
-    const GameState& g = s.state;
-    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
-        const int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
-        for (int32_t y = 0; y <= g.mapMaxY; ++y) {
-            if (!isFlag(floor[y]) || !isFlag(wall[y]) || !isFlag(seen[y])) return false;
-            // The carving never reaches the border.
-            const bool border = x == 0 || y == 0 || x == g.mapMaxX || y == g.mapMaxY;
-            if (border && floor[y] != 0) return false;
-        }
+    // Every stored cell is a flag: no byte has a bit above the lowest. The
+    // block is or-ed together eight bytes at a time, without a branch.
+    const size_t bytes = 3 * static_cast<size_t>(s.columns) * static_cast<size_t>(s.rows);
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.cells + i, 8);
+        bits |= word;
     }
-    auto onFloor = [&](int32_t x, int32_t y) { return s.floor.inside(x, y) && s.floor[x][y] == 1; };
-    return onFloor(g.startX, g.startY) && onFloor(g.exitX, g.exitY);
+    for (; i < bytes; ++i) bits |= s.cells[i];
+    if ((bits & ~uint64_t{0x0101010101010101}) != 0) return false;
+    // The carving never reaches the border.
+    const int32_t lastX = s.columns - 1, lastY = s.rows - 1;
+    for (int32_t y = 0; y <= lastY; ++y)
+        if (s.floorAt(0, y) != 0 || s.floorAt(lastX, y) != 0) return false;
+    for (int32_t x = 1; x < lastX; ++x)
+        if (s.floorAt(x, 0) != 0 || s.floorAt(x, lastY) != 0) return false;
+    const GameState& g = s.state;
+    return s.onFloor(g.startX, g.startY) && s.onFloor(g.exitX, g.exitY);
 }
 
 bool entityInRange(const SavedLevel& s, const Entity& e) {
     if (!within(e.kind, 0, EntityKindCount - 1) || e.kind == WallSlot || e.kind == TorchIconSlot) return false;
-    if (!s.floor.inside(e.x, e.y)) return false;
+    if (!s.inside(e.x, e.y)) return false;
     if (!isFlag(e.blocking) || !isFlag(e.hidden) || !isFlag(e.marked)) return false;
     if (!within(e.layer, 0, maxLayer) || !within(e.opacity, 0, maxOpacity)) return false;
     if (!within(e.lifetime, 0, maxSteps) || !within(e.bornStep, 0, maxSteps + 1)) return false;
     // The Player stands on carved floor, and the turn looks one cell each way.
-    return e.kind != Player || s.floor[e.x][e.y] == 1;
+    return e.kind != Player || s.floorAt(e.x, e.y) == 1;
 }
 
 // The reader fails on the first sign that the file cannot hold a level the
@@ -269,38 +323,51 @@ bool readLevel(Reader& f, SavedLevel& s) {
     }
     if (f.ended || !fieldsInRange(g, s.score)) return false;
 
-    const int64_t cells = static_cast<int64_t>(g.mapMaxX + 1) * (g.mapMaxY + 1);
+    s.columns = g.mapMaxX + 1;
+    s.rows = g.mapMaxY + 1;
+    const int64_t cells = static_cast<int64_t>(s.columns) * s.rows;
     if (f.left() < 3 * cells + 4) return false;
-
-    s.floor.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
-    s.wall.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
-    s.seen.allocate(g.mapMaxX + 1, g.mapMaxY + 1);
-    // All of the cell block is there (checked above): read it in place.
-    const auto* cell = reinterpret_cast<const unsigned char*>(f.bytes.data() + f.at);
-    for (int32_t x = 0; x <= g.mapMaxX; ++x) {
-        int32_t *floor = s.floor[x], *wall = s.wall[x], *seen = s.seen[x];
-        for (int32_t y = 0; y <= g.mapMaxY; ++y, cell += 3) {
-            floor[y] = signedByte(cell[0]);
-            wall[y] = signedByte(cell[1]);
-            seen[y] = signedByte(cell[2]);
-        }
-    }
+    s.cells = reinterpret_cast<const unsigned char*>(f.bytes.data() + f.at);
     f.at += static_cast<size_t>(3 * cells);
     if (!cellsInRange(s)) return false;
 
-    int32_t n = f.int32();
-    if (n < 0 || f.left() / entityRecordBytes < n) return false;
+    s.entityCount = f.int32();
+    if (s.entityCount < 0 || f.left() / entityRecordBytes < s.entityCount) return false;
+    s.records = reinterpret_cast<const unsigned char*>(f.bytes.data() + f.at);
 
     int players = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        Entity e;
-        for (const EntityField& field : entityFields) field.set(e, f.value(field.encoding));
+    for (int32_t i = 0; i < s.entityCount; ++i) {
+        const Entity e = decodeRecord(s.records + static_cast<size_t>(i) * entityRecordBytes);
         if (!entityInRange(s, e)) return false;
         players += e.kind == Player;
-        s.entities.push_back(e);
     }
-    if (f.ended) return false;
     return players == 1;
+}
+
+// The level's grids and list take the checked level. The grids keep their
+// storage when it is big enough and list nodes are reused, so that reading a
+// level over one of the same size allocates no grid and no node.
+void placeLevel(const SavedLevel& s) {
+    for (Grid* g : {&floorGrid, &wallGrid, &seenGrid}) g->allocate(s.columns, s.rows);
+    // Every byte is 0 or 1 by now, so each is its cell's value as it stands.
+    const unsigned char* cell = s.cells;
+    for (int32_t x = 0; x < s.columns; ++x) {
+        int32_t *floor = floorGrid[x], *wall = wallGrid[x], *seen = seenGrid[x];
+        for (int32_t y = 0; y < s.rows; ++y, cell += 3) {
+            floor[y] = cell[0];
+            wall[y] = cell[1];
+            seen[y] = cell[2];
+        }
+    }
+    auto node = entities.begin();
+    for (int32_t i = 0; i < s.entityCount; ++i) {
+        const Entity e = decodeRecord(s.records + static_cast<size_t>(i) * entityRecordBytes);
+        if (node != entities.end())
+            *node++ = e;
+        else
+            entities.push_back(e);
+    }
+    entities.erase(node, entities.end());
 }
 
 } // namespace
@@ -318,18 +385,36 @@ bool writeSaveFile(const std::string& name) {
         else
             w.value(field.encoding, field.get(stored));
     }
-    // The cell block, the bulk of the file, is written in place.
+    // The cell block, the bulk of the file, is written in place, straight
+    // from the grids' columns when they cover the map (as they do in play).
     size_t at = w.bytes.size();
     w.bytes.resize(at + static_cast<size_t>(3 * cells));
-    for (int32_t x = 0; x <= game.mapMaxX; ++x)
-        for (int32_t y = 0; y <= game.mapMaxY; ++y) {
-            w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
-            w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
-            w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
+    auto covers = [](const Grid& g) { return g.columns() > game.mapMaxX && g.rows() > game.mapMaxY; };
+    if (covers(floorGrid) && covers(wallGrid) && covers(seenGrid)) {
+        char* cell = w.bytes.data() + at;
+        for (int32_t x = 0; x <= game.mapMaxX; ++x) {
+            const int32_t *floor = floorGrid[x], *wall = wallGrid[x], *seen = seenGrid[x];
+            for (int32_t y = 0; y <= game.mapMaxY; ++y, cell += 3) {
+                cell[0] = static_cast<char>(floor[y]);
+                cell[1] = static_cast<char>(wall[y]);
+                cell[2] = static_cast<char>(seen[y]);
+            }
         }
+    } else {
+        for (int32_t x = 0; x <= game.mapMaxX; ++x)
+            for (int32_t y = 0; y <= game.mapMaxY; ++y) {
+                w.bytes[at++] = static_cast<char>(cellOf(floorGrid, x, y));
+                w.bytes[at++] = static_cast<char>(cellOf(wallGrid, x, y));
+                w.bytes[at++] = static_cast<char>(cellOf(seenGrid, x, y));
+            }
+    }
     w.int32(static_cast<int32_t>(entities.size()));
-    for (const Entity& e : entities)
-        for (const EntityField& field : entityFields) w.value(field.encoding, field.get(e));
+    at = w.bytes.size();
+    w.bytes.resize(at + entityRecordBytes * entities.size());
+    for (const Entity& e : entities) {
+        encodeRecord(e, reinterpret_cast<unsigned char*>(w.bytes.data() + at));
+        at += entityRecordBytes;
+    }
 
     // One write into the new file; closeFile still syncs it and renames it
     // over the old one only when every byte got there.
@@ -344,25 +429,17 @@ bool writeSaveFile(const std::string& name) {
 
 bool readSaveFile(const std::string& name) {
     // Read-only: a write-protected save still loads, and reading never creates one.
-    FileHandle f = openFileForReading(name);
-    if (!f) return false;
-    const int64_t size = fileSize(f);
-    if (size <= 0 || size > maxSaveBytes) return false;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.f));
-    closeFile(f);
-    Reader reader{bytes};
+    std::vector<uint8_t> bytes;
+    if (!filesAvailable() || !readRegularFile(name, bytes, maxSaveBytes) || bytes.empty()) return false;
+    Reader reader{{reinterpret_cast<const char*>(bytes.data()), bytes.size()}};
     SavedLevel s;
     s.state = game;
-    if (bytes.empty() || !readLevel(reader, s)) return false;
+    if (!readLevel(reader, s)) return false;
 
     game = s.state;
     game.player = nullptr; // found again when the level is entered
     if (currentRecord) currentRecord->score = s.score;
-    floorGrid = std::move(s.floor);
-    wallGrid = std::move(s.wall);
-    seenGrid = std::move(s.seen);
-    entities = std::move(s.entities);
+    placeLevel(s);
     return true;
 }
 

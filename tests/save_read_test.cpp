@@ -215,6 +215,68 @@ TEST_F(SaveReadTest, RandomDamageNeverYieldsAnUnsafeLevel) {
     EXPECT_GT(accepted, 50);
 }
 
+// The reader writes into the level's own grids and list nodes when it can, so
+// whatever a level in play leaves there must not show through: a read over
+// any level gives what a read into a fresh world gives.
+TEST_F(SaveReadTest, AReadOverALevelInPlayLeavesNothingOfIt) {
+    auto cellsOf = [](const Grid& g) {
+        std::vector<int32_t> v;
+        for (int32_t x = 0; x < g.columns(); ++x)
+            for (int32_t y = 0; y < g.rows(); ++y) v.push_back(g[x][y]);
+        return v;
+    };
+    auto fields = [](const Entity& e) {
+        return std::tie(e.kind, e.x, e.y, e.offsetX, e.offsetY, e.angle, e.marked, e.blocking, e.hidden, e.layer,
+                        e.opacity, e.lifetime, e.bornStep);
+    };
+    resetWorld();
+    buildFreshLadder();
+    ASSERT_TRUE(readSaveFile(path));
+    const auto floorWant = cellsOf(floorGrid), wallWant = cellsOf(wallGrid), seenWant = cellsOf(seenGrid);
+    const EntityList entitiesWant = entities;
+    const int32_t columns = game.mapMaxX + 1, rows = game.mapMaxY + 1;
+
+    struct Case {
+        const char* what;
+        int32_t columns, rows;
+        size_t entities;
+    };
+    const Case cases[] = {
+        {"the same size, more entities", columns, rows, entitiesWant.size() + 40},
+        {"the same size, fewer entities", columns, rows, 3},
+        {"the same size, no entities", columns, rows, 0},
+        {"a smaller level", columns / 2, rows / 2, entitiesWant.size()},
+        {"a bigger level", columns + 30, rows + 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A level in play with every cell and field unlike the file's.
+        for (Grid* g : {&floorGrid, &wallGrid, &seenGrid}) {
+            g->allocate(c.columns, c.rows);
+            for (int32_t x = 0; x < c.columns; ++x)
+                for (int32_t y = 0; y < c.rows; ++y) (*g)[x][y] = 7;
+        }
+        entities.clear();
+        for (size_t i = 0; i < c.entities; ++i) {
+            Entity e;
+            e.kind = Foe;
+            e.x = e.y = e.angle = e.opacity = e.lifetime = e.bornStep = -5;
+            e.offsetX = e.offsetY = 9;
+            e.marked = e.blocking = e.hidden = e.layer = 1;
+            entities.push_back(e);
+        }
+        ASSERT_TRUE(readSaveFile(path));
+        EXPECT_EQ(floorGrid.columns(), columns);
+        EXPECT_EQ(floorGrid.rows(), rows);
+        EXPECT_EQ(cellsOf(floorGrid), floorWant);
+        EXPECT_EQ(cellsOf(wallGrid), wallWant);
+        EXPECT_EQ(cellsOf(seenGrid), seenWant);
+        ASSERT_EQ(entities.size(), entitiesWant.size());
+        auto want = entitiesWant.begin();
+        for (const Entity& e : entities) EXPECT_TRUE(fields(e) == fields(*want++)) << "entity of kind " << e.kind;
+    }
+}
+
 TEST_F(SaveReadTest, LoadGameDeletesTheFileAndSetsAnUnplayableOneAside) {
     WorkingFolder here(dir);
     const std::string& casual = saveFileNames[Casual];
@@ -336,6 +398,38 @@ TEST_F(SaveRoundTripTest, EveryStoredFieldComesBackAsWritten) {
         want.offsetX = want.offsetY = 0;
         EXPECT_TRUE(all(e) == all(want)) << "entity of kind " << want.kind;
     }
+}
+
+// A map whose cell block is no whole number of eight bytes (10 x 9 cells, 270
+// bytes): each of its last bytes is checked like the rest.
+TEST_F(SaveRoundTripTest, EveryByteOfAnOddSizedCellBlockIsChecked) {
+    game.mapMaxX = 9;
+    game.mapMaxY = 8;
+    clearLevel();
+    for (int32_t x = 1; x < game.mapMaxX; ++x)
+        for (int32_t y = 1; y < game.mapMaxY; ++y) floorGrid[x][y] = 1;
+    game.levelKind = Island;
+    game.levelNumber = 1;
+    game.levelSize = {0, 50, 50, 50, 50};
+    game.startX = game.startY = 1;
+    game.exitX = game.exitY = 7;
+    entities.push_back(entity(Player, 1, 1, 3, 0));
+    const std::string path = scratchDir("odd_cells") + "/level.sav";
+    writeSaveFile(path);
+    std::vector<uint8_t> bytes = slurp(path);
+    const size_t cellsEnd = bytes.size() - 4 - 32;
+    for (size_t back = 1; back <= 8; ++back) {
+        SCOPED_TRACE(back);
+        std::vector<uint8_t> spoilt = bytes;
+        spoilt[cellsEnd - back] = 2;
+        spit(path, spoilt);
+        resetWorld();
+        buildFreshLadder();
+        EXPECT_FALSE(readSaveFile(path));
+        EXPECT_TRUE(entities.empty());
+    }
+    spit(path, bytes);
+    EXPECT_TRUE(readSaveFile(path)) << "the unspoilt level reads";
 }
 
 } // namespace sw::test

@@ -121,6 +121,31 @@ TEST_F(SaveWriteTest, FileHasTheStatedLengthAndEveryFieldDecodesBack) {
     EXPECT_EQ(s.entities.back().marked, 1);
 }
 
+// A grid that does not cover the map (only ever a fault elsewhere) still
+// gives a whole file: the cells it lacks write as 0.
+TEST_F(SaveWriteTest, CellsOutsideAGridSmallerThanTheMapWriteAsZero) {
+    game.mapMaxX = 9;
+    game.mapMaxY = 8;
+    clearLevel();
+    for (Grid* g : {&floorGrid, &wallGrid})
+        for (int32_t x = 0; x <= game.mapMaxX; ++x)
+            for (int32_t y = 0; y <= game.mapMaxY; ++y) (*g)[x][y] = 1;
+    seenGrid.allocate(3, 4);
+    seenGrid[2][3] = 1;
+    const std::string path = scratchDir("save_write_small_grid") + "/level.sav";
+    writeSaveFile(path);
+    SavedGame s = decodeSave(fileBytes(path));
+    ASSERT_TRUE(s.complete);
+    ASSERT_EQ(s.cells.size(), 90u);
+    for (int32_t x = 0; x <= game.mapMaxX; ++x)
+        for (int32_t y = 0; y <= game.mapMaxY; ++y) {
+            const SavedCell& c = s.cell(x, y);
+            ASSERT_EQ(c.floor, 1) << x << "," << y;
+            ASSERT_EQ(c.wall, 1) << x << "," << y;
+            ASSERT_EQ(c.seen, x == 2 && y == 3 ? 1 : 0) << x << "," << y;
+        }
+}
+
 TEST_F(SaveWriteTest, EntityRecordsUseTheFileFieldOrder) {
     clearLevel();
     game.mapMaxX = game.mapMaxY = 2;
