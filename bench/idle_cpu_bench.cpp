@@ -63,8 +63,8 @@ int runGame(int seconds, int fd) {
         sdl.nextEvent(16);
         ++frames;
     }
-    std::printf("  game: %lld of %ld frames drawn and presented\n", static_cast<long long>(sdl.presentedFrames()),
-                frames);
+    std::printf("  game: %lld of %ld frames drawn and presented, %lld of them redrawn only where they changed\n",
+                static_cast<long long>(sdl.presentedFrames()), frames, static_cast<long long>(sdl.redrawnInPart()));
     std::fflush(stdout);
     report(fd, frames);
     sdl.shutdown();

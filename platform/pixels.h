@@ -32,8 +32,19 @@ inline Rgb unpack(uint32_t p) {
     return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
 
+// A part of a buffer a drawing is kept to: [x0, x1) x [y0, y1). Drawing kept
+// to an area gives there exactly the pixels the whole drawing gives, so a
+// frame can be redrawn only where it changed.
+struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    static Area of(const Buffer& b) { return Area{0, 0, b.width, b.height}; }
+};
+
 void fill(Buffer& dst, int x, int y, int w, int h, uint32_t colour);
 void outline(Buffer& dst, int x, int y, int w, int h, uint32_t colour);
+
+void fill(Buffer& dst, int x, int y, int w, int h, uint32_t colour, const Area& within);
+void outline(Buffer& dst, int x, int y, int w, int h, uint32_t colour, const Area& within);
 
 // Every source pixel, key colour included.
 void copy(Buffer& dst, const Buffer& src, int x, int y);
@@ -43,8 +54,13 @@ void keyed(Buffer& dst, const Buffer& src, int x, int y, uint32_t key, int opaci
 // unturned source would be; nearest-neighbour sampling. With useKey false the
 // key colour is drawn like any other pixel.
 void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool useKey, uint32_t key, int opacity);
+void rotated(Buffer& dst, const Buffer& src, int x, int y, int degrees, bool useKey, uint32_t key, int opacity,
+             const Area& within);
+// The destination rectangle rotated() can touch; empty when it draws nothing.
+Area rotatedBounds(const Buffer& dst, int srcWidth, int srcHeight, int x, int y, int degrees);
 // An 8-bit coverage mask (text) composited in one colour.
 void coverage(Buffer& dst, const uint8_t* alpha, int w, int h, int x, int y, uint32_t colour);
+void coverage(Buffer& dst, const uint8_t* alpha, int w, int h, int x, int y, uint32_t colour, const Area& within);
 // The w x h rectangle of src at (x, y); parts outside src are black.
 Buffer grab(const Buffer& src, int x, int y, int w, int h);
 

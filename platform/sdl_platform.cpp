@@ -220,6 +220,7 @@ bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
     // shown window, which may take a few round trips: look now, then on
     // the next flips for about two seconds.
     back_.allocate(width, height);
+    backIsShown_ = false;
     centreTries_ = 120;
     centredFrame_ = {};
     centreByFrame();
@@ -346,7 +347,7 @@ void SdlPlatform::shutdown() {
     frame_.clear();
     shown_.clear();
     rasterised_ = 0;
-    shownValid_ = false;
+    shownValid_ = backIsShown_ = false;
     lastScreen_ = nullptr;
     sprites_.clear();
     target_ = 0;
@@ -379,23 +380,76 @@ void SdlPlatform::clearScreen(Rgb colour) {
 void SdlPlatform::record(DrawCommand c) { frame_.push_back(std::move(c)); }
 
 void SdlPlatform::rasterise(const DrawCommand& c) {
+    if (c.op == DrawCommand::Clear) {
+        std::fill(back_.px.begin(), back_.px.end(), c.colour);
+        return;
+    }
+    rasterise(c, pixels::Area::of(back_));
+}
+
+void SdlPlatform::rasterise(const DrawCommand& c, const pixels::Area& within) {
     switch (c.op) {
-    case DrawCommand::Clear: std::fill(back_.px.begin(), back_.px.end(), c.colour); break;
-    case DrawCommand::Fill: pixels::fill(back_, c.x, c.y, c.w, c.h, c.colour); break;
-    case DrawCommand::Outline: pixels::outline(back_, c.x, c.y, c.w, c.h, c.colour); break;
+    case DrawCommand::Clear:
+        pixels::fill(back_, within.x0, within.y0, within.x1 - within.x0, within.y1 - within.y0, c.colour);
+        break;
+    case DrawCommand::Fill: pixels::fill(back_, c.x, c.y, c.w, c.h, c.colour, within); break;
+    case DrawCommand::Outline: pixels::outline(back_, c.x, c.y, c.w, c.h, c.colour, within); break;
     case DrawCommand::Blit:
         if (SpriteData* d = spriteData(c.sprite))
-            pixels::rotated(back_, d->image, c.x, c.y, c.angle, c.useKey, c.key, c.opacity);
+            pixels::rotated(back_, d->image, c.x, c.y, c.angle, c.useKey, c.key, c.opacity, within);
         break;
     case DrawCommand::Text:
         if (const TextImage* image = textImage(c.font, c.text))
-            pixels::coverage(back_, image->alpha.data(), image->width, image->height, c.x, c.y, c.colour);
+            pixels::coverage(back_, image->alpha.data(), image->width, image->height, c.x, c.y, c.colour, within);
         break;
     }
 }
 
 void SdlPlatform::flushFrame() {
     for (; rasterised_ < frame_.size(); ++rasterised_) rasterise(frame_[rasterised_]);
+}
+
+// A frame that replaces some of the shown frame's commands in place, all else
+// equal, differs from it only inside those commands' reach, old and new: every
+// drawing is per pixel. There the whole frame is drawn again kept to each
+// area, which gives the pixels drawing all of it would; elsewhere back_
+// already holds them. A Foe's wiggle redraws one tile instead of the screen.
+bool SdlPlatform::redrawChanges() {
+    if (!options_.skipUnchangedFrames || !backIsShown_ || rasterised_ != 0 || frame_.size() != shown_.size() ||
+        frame_.empty() || frame_.front() != shown_.front() || frame_.front().op != DrawCommand::Clear)
+        return false;
+    auto reach = [this](const DrawCommand& c) {
+        switch (c.op) {
+        case DrawCommand::Blit: return pixels::rotatedBounds(back_, c.w, c.h, c.x, c.y, c.angle);
+        case DrawCommand::Outline:
+        case DrawCommand::Fill:
+        case DrawCommand::Text: {
+            if (c.w <= 0 || c.h <= 0) return pixels::Area{};
+            const auto edge = [](long long v, int limit) { return static_cast<int>(std::clamp(v, 0LL, 0LL + limit)); };
+            return pixels::Area{edge(c.x, back_.width), edge(c.y, back_.height), edge(0LL + c.x + c.w, back_.width),
+                                edge(0LL + c.y + c.h, back_.height)};
+        }
+        case DrawCommand::Clear: break;
+        }
+        return pixels::Area::of(back_);
+    };
+    changedAreas_.clear();
+    long long changedPixels = 0;
+    const long long limit = static_cast<long long>(back_.width) * back_.height / 2; // beyond it, all is cheaper
+    for (size_t i = 1; i < frame_.size(); ++i) {
+        if (frame_[i] == shown_[i]) continue;
+        for (const pixels::Area a : {reach(shown_[i]), reach(frame_[i])}) {
+            if (a.x0 >= a.x1 || a.y0 >= a.y1) continue;
+            changedPixels += static_cast<long long>(a.x1 - a.x0) * (a.y1 - a.y0);
+            if (changedPixels > limit || changedAreas_.size() >= 64) return false;
+            changedAreas_.push_back(a);
+        }
+    }
+    for (const pixels::Area& a : changedAreas_)
+        for (const DrawCommand& c : frame_) rasterise(c, a);
+    rasterised_ = frame_.size();
+    ++redrawnInPart_;
+    return true;
 }
 
 // A recorded draw of a sprite must see the sprite as it was when recorded.
@@ -411,8 +465,10 @@ namespace {
 // At 1:1 only the blocks that differ from what the window already holds are
 // copied and sent: a Foe's wiggle changes one tile, not the screen. After an
 // exposure, a new surface or a frame of unknown origin (`comparable` false),
-// all of it.
-void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable) {
+// all of it. The window holds the last frame presented, so when the frame was
+// redrawn only in `changed` no other block can differ and none is compared.
+void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* screen, bool comparable,
+                          const std::vector<pixels::Area>* changed) {
     constexpr int block = 64;
     const int w = back->w, h = back->h;
     comparable = comparable && screen->w == w && screen->h == h && screen->format->format == back->format->format &&
@@ -425,6 +481,10 @@ void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* sc
             const int bh = std::min(block, h - by);
             for (int bx = 0; bx < w; bx += block) {
                 const int bw = std::min(block, w - bx);
+                if (changed && std::none_of(changed->begin(), changed->end(), [&](const pixels::Area& a) {
+                        return a.x0 < bx + bw && bx < a.x1 && a.y0 < by + bh && by < a.y1;
+                    }))
+                    continue;
                 const ptrdiff_t column = static_cast<ptrdiff_t>(bx) * 4;
                 bool differs = false;
                 for (int y = by; y < by + bh && !differs; ++y)
@@ -454,7 +514,7 @@ void presentChangedBlocks(SDL_Window* window, SDL_Surface* back, SDL_Surface* sc
 
 } // namespace
 
-void SdlPlatform::present() {
+void SdlPlatform::present(const std::vector<pixels::Area>* changed) {
     if (!window_ || !backSurface_) return;
     // The surface can be replaced by SDL after window changes; ask each time.
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
@@ -464,7 +524,7 @@ void SdlPlatform::present() {
     lastScreen_ = screen;
     lastScreenSize_ = {screen->w, screen->h};
     if (screen->w == back_.width && screen->h == back_.height) {
-        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_);
+        presentChangedBlocks(window_, backSurface_, screen, sameSurface && shownValid_, changed);
     } else {
         // Scaled by us, straight into the window's pixels when they are in
         // our format; through a surface of ours when SDL must convert.
@@ -508,10 +568,12 @@ void SdlPlatform::flip() {
                      SDL_GetWindowSurface(window_) == lastScreen_ &&
                      std::array<int, 2>{lastScreen_->w, lastScreen_->h} == lastScreenSize_;
     if (!unchanged) {
-        flushFrame();
-        present();
+        const bool inPart = redrawChanges();
+        if (!inPart) flushFrame();
+        present(inPart ? &changedAreas_ : nullptr);
         shown_.swap(frame_);
         shownValid_ = !shown_.empty() && shown_.front().op == DrawCommand::Clear;
+        backIsShown_ = shownValid_;
     }
     frame_.clear();
     rasterised_ = 0;
@@ -600,6 +662,8 @@ void SdlPlatform::drawSprite(Sprite s, int x, int y, bool useKey, int opacity) {
             record(DrawCommand{.op = DrawCommand::Blit,
                                .x = x,
                                .y = y,
+                               .w = d->image.width,
+                               .h = d->image.height,
                                .sprite = s,
                                .version = d->version,
                                .key = d->key,
@@ -641,12 +705,14 @@ void SdlPlatform::freeSprite(Sprite s) {
     if (!spriteData(s)) return;
     sprites_[static_cast<size_t>(s - 1)].reset();
     if (target_ == s) target_ = 0;
+    backIsShown_ = false; // a new sprite in its place may look the same to a command
 }
 
 void SdlPlatform::freeAllSprites() {
     flushFrame();
     for (auto& d : sprites_) d.reset();
     target_ = 0;
+    backIsShown_ = false;
 }
 
 bool SdlPlatform::readPixel(Sprite target, int x, int y, Rgb& out) {
@@ -882,14 +948,23 @@ WindowEvent SdlPlatform::nextEvent(int waitMs) {
     // clock the game reads, not on SDL's own.
     const int64_t deadline = int64_t{clock()} + std::max(waitMs, 0);
     for (;;) {
-        const int64_t now = clock();
-        // Slices of a few milliseconds, so a signal is seen while waiting.
-        int left = now >= deadline ? 0 : static_cast<int>(std::min<int64_t>(deadline - now, 5));
-        SDL_Event e;
+        // One wait for the whole time: waking in slices to look at the flag
+        // cost more than the rest of an idle frame. A signal that arrives
+        // meanwhile is taken when the wait ends, within the frame's 16 ms,
+        // no later than the flip's own sleep would have let it be seen.
         if (takeCloseSignal()) return WindowEvent::CloseWindow;
+        const int64_t now = clock();
+        const int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        SDL_Event e;
         if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) {
-            if (left > 0) continue; // SDL's milliseconds may end a little before ours
-            return WindowEvent::None;
+            if (left == 0) return WindowEvent::None;
+            // SDL's milliseconds may end a little before ours. Nothing came
+            // during its wait, so the last moment is slept to the instant our
+            // clock reaches the deadline instead of asking the window system
+            // again and again; what arrives meanwhile waits for the next frame.
+            if (deadline - clock() > 2) continue;
+            std::this_thread::sleep_until(clockOrigin_ + std::chrono::milliseconds(deadline));
+            return takeCloseSignal() ? WindowEvent::CloseWindow : WindowEvent::None;
         }
         const WindowEvent got = translateEvent(&e);
         if (got != WindowEvent::None) return got;

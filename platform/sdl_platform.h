@@ -135,6 +135,8 @@ public:
     // Frames flip() has rasterised and presented, and flips in all.
     int64_t presentedFrames() const { return presented_; }
     int64_t flips() const { return flips_; }
+    // Of the presented frames, those redrawn only where they changed.
+    int64_t redrawnInPart() const { return redrawnInPart_; }
     bool isFullscreen() const { return fullscreen_; }
     int windowScale() const { return windowScale_; }
     // Which of the fallbacks the fonts came from.
@@ -154,7 +156,8 @@ private:
         bool bold = false;
         FontSource source = FontSource::BuiltIn;
     };
-    // One drawing on the back buffer, as recorded for the frame.
+    // One drawing on the back buffer, as recorded for the frame. A blit's or
+    // a text's w and h are its image's, so its reach is known later.
     struct DrawCommand {
         enum Op : uint8_t { Clear, Blit, Fill, Outline, Text } op = Clear;
         int x = 0, y = 0, w = 0, h = 0;
@@ -197,9 +200,11 @@ private:
     bool recording() const { return options_.skipUnchangedFrames && target_ == 0; }
     void record(DrawCommand c);
     void rasterise(const DrawCommand& c);
+    void rasterise(const DrawCommand& c, const pixels::Area& within);
     void flushFrame();          // draws what the frame recorded so far into back_
+    bool redrawChanges();       // the frame into back_ where it differs from shown_, if that can be done
     void touchSprite(Sprite s); // before a sprite's pixels or key change
-    void present();
+    void present(const std::vector<pixels::Area>* changed); // null: anything may have changed
     void centreByFrame();
     void toggleFullscreen();
     void changeWindowScale(int step);
@@ -222,8 +227,10 @@ private:
     size_t rasterised_ = 0;          // of frame_, already in back_
     std::vector<DrawCommand> shown_; // of the frame on screen
     bool shownValid_ = false;
+    bool backIsShown_ = false; // back_ holds exactly shown_ drawn
+    std::vector<pixels::Area> changedAreas_;
     SDL_Surface* lastScreen_ = nullptr;
-    int64_t presented_ = 0, flips_ = 0;
+    int64_t presented_ = 0, flips_ = 0, redrawnInPart_ = 0;
     bool fullscreen_ = false;
     int windowScale_ = 0;    // of the window when not fullscreen; 0 when fitted to a small desktop
     int requestedScale_ = 0; // what the player asked for, kept while it cannot be had

@@ -281,13 +281,11 @@ std::string SdlPlatform::visiblePart(Font f, int x, int width, const std::string
 void SdlPlatform::drawText(Font f, int x, int y, const std::string& utf8, Rgb colour) {
     if (utf8.empty()) return;
     if (recording()) {
-        if (!back_.px.empty())
-            record(DrawCommand{.op = DrawCommand::Text,
-                               .x = x,
-                               .y = y,
-                               .colour = pixels::pack(colour),
-                               .font = f,
-                               .text = visiblePart(f, x, back_.width, utf8)});
+        if (back_.px.empty()) return;
+        DrawCommand c{.op = DrawCommand::Text, .x = x, .y = y, .colour = pixels::pack(colour), .font = f};
+        c.text = visiblePart(f, x, back_.width, utf8);
+        if (const TextImage* image = textImage(f, c.text)) c.w = image->width, c.h = image->height;
+        record(std::move(c));
         return;
     }
     touchSprite(target_);
