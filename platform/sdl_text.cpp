@@ -5,6 +5,7 @@
 // knows, and last in the small pixel font built into the game, so text is
 // drawn on every machine.
 #include "platform/builtin_font.h"
+#include "platform/builtin_text.h"
 #include "platform/default_font.h"
 #include "platform/present_scale.h"
 #include "platform/regular_file.h"
@@ -165,43 +166,8 @@ const SdlPlatform::FontData& SdlPlatform::fontData(Font f) {
     return defaultFont_;
 }
 
-namespace {
-
-// Built-in glyphs are scaled by whole pixels: nine rows plus a row of
-// leading above make a line of about the em height.
-int builtInScale(int em) { return std::max(1, (em + 5) / 10); }
-constexpr int builtInLine = builtin::glyphRows + 1;
-
-} // namespace
-
 TextImage SdlPlatform::builtInText(const FontData& font, const std::string& utf8) const {
-    const int scale = builtInScale(font.em);
-    const int thick = font.bold ? 1 : 0; // bold: every stroke one grid column wider
-    const int advance = builtin::glyphWidth + 1 + thick;
-    std::vector<std::string_view> line;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue; // the tail of a character already counted
-        line.push_back(c >= 32 && c < 127 ? builtin::glyphs[c - 32] : builtin::glyphs['?' - 32]);
-    }
-    TextImage image;
-    image.width = static_cast<int>(line.size()) * advance * scale;
-    image.height = builtInLine * scale;
-    image.alpha.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    for (size_t i = 0; i < line.size(); ++i) {
-        std::string_view g = line[i];
-        for (int row = 0; row * (builtin::glyphWidth + 1) < static_cast<int>(g.size()); ++row) {
-            for (int col = 0; col < builtin::glyphWidth; ++col) {
-                if (g[static_cast<size_t>(row) * (builtin::glyphWidth + 1) + static_cast<size_t>(col)] != '#') continue;
-                for (int t = 0; t <= thick; ++t) {
-                    const int x0 = (static_cast<int>(i) * advance + col + t) * scale;
-                    const int y0 = (row + 1) * scale;
-                    for (int y = y0; y < y0 + scale; ++y)
-                        std::fill_n(image.alpha.begin() + static_cast<ptrdiff_t>(y) * image.width + x0, scale, 255);
-                }
-            }
-        }
-    }
-    return image;
+    return builtin::render(font.em, font.bold, utf8);
 }
 
 const TextImage* SdlPlatform::textImage(Font f, const std::string& utf8) {
@@ -256,7 +222,7 @@ int SdlPlatform::measureText(Font f, const std::string& utf8) {
     if (!font.ttf) {
         const int chars = static_cast<int>(std::count_if(
             utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-        return chars * (builtin::glyphWidth + 1 + (font.bold ? 1 : 0)) * builtInScale(font.em);
+        return chars * (builtin::glyphWidth + 1 + (font.bold ? 1 : 0)) * builtin::scaleFor(font.em);
     }
     int w = 0;
     return TTF_SizeUTF8(font.ttf, utf8.c_str(), &w, nullptr) == 0 ? w : 0;
@@ -311,7 +277,7 @@ size_t SdlPlatform::textCacheBytes() const { return textCache_.bytes(); }
 int SdlPlatform::textHeight(Font f, const std::string& utf8) {
     if (utf8.empty()) return 0;
     const FontData& font = fontData(f);
-    return font.ttf ? TTF_FontHeight(font.ttf) : builtInLine * builtInScale(font.em);
+    return font.ttf ? TTF_FontHeight(font.ttf) : builtin::lineRows * builtin::scaleFor(font.em);
 }
 
 void SdlPlatform::closeFonts() {

@@ -4,6 +4,7 @@
 // looked for in the game's font file, then the packaged fallback families the
 // page ships, and last the small pixel font built into the game.
 #include "platform/builtin_font.h"
+#include "platform/builtin_text.h"
 #include "platform/default_font.h"
 #include "platform/regular_file.h"
 #include "platform/web_platform.h"
@@ -28,11 +29,6 @@ constexpr size_t maxFontFileBytes = 32u << 20;
 constexpr int pageDpi = 96;
 
 int emFor(int points) { return std::max(1, static_cast<int>(std::nearbyint(points * pageDpi / 72.0))); }
-
-// Built-in glyphs are scaled by whole pixels: nine rows plus a row of
-// leading above make a line of about the em height.
-int builtInScale(int em) { return std::max(1, (em + 5) / 10); }
-constexpr int builtInLine = builtin::glyphRows + 1;
 
 // The next code point of UTF-8 text; malformed bytes read as '?'.
 uint32_t nextCodePoint(const std::string& s, size_t& i) {
@@ -104,7 +100,7 @@ WebPlatform::FontData WebPlatform::makeFont(int em, bool bold, bool useRegistere
         font.ascent = static_cast<int>(std::ceil(ascent * font.scale));
         font.height = font.ascent + static_cast<int>(std::ceil(-descent * font.scale));
     } else {
-        font.height = builtInLine * builtInScale(em);
+        font.height = builtin::lineRows * builtin::scaleFor(em);
     }
     return font;
 }
@@ -125,31 +121,7 @@ const WebPlatform::FontData& WebPlatform::fontData(Font f) {
 }
 
 TextImage WebPlatform::builtInText(const FontData& font, const std::string& utf8) const {
-    const int scale = builtInScale(font.em);
-    const int thick = font.bold ? 1 : 0;
-    const int advance = builtin::glyphWidth + 1 + thick;
-    std::vector<std::string_view> line;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue;
-        line.push_back(c >= 32 && c < 127 ? builtin::glyphs[c - 32] : builtin::glyphs['?' - 32]);
-    }
-    TextImage image;
-    image.width = static_cast<int>(line.size()) * advance * scale;
-    image.height = builtInLine * scale;
-    image.alpha.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    for (size_t i = 0; i < line.size(); ++i) {
-        std::string_view g = line[i];
-        for (int row = 0; row * (builtin::glyphWidth + 1) < static_cast<int>(g.size()); ++row)
-            for (int col = 0; col < builtin::glyphWidth; ++col) {
-                if (g[static_cast<size_t>(row) * (builtin::glyphWidth + 1) + static_cast<size_t>(col)] != '#') continue;
-                for (int t = 0; t <= thick; ++t) {
-                    const int x0 = (static_cast<int>(i) * advance + col + t) * scale;
-                    for (int y = (row + 1) * scale; y < (row + 2) * scale; ++y)
-                        std::fill_n(image.alpha.begin() + static_cast<ptrdiff_t>(y) * image.width + x0, scale, 255);
-                }
-            }
-    }
-    return image;
+    return builtin::render(font.em, font.bold, utf8);
 }
 
 TextImage WebPlatform::renderText(const FontData& font, const std::string& utf8) const {
