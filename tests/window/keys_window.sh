@@ -57,7 +57,7 @@ start_game() {
 # The game polls the keyboard once a frame: a key stays down well over one.
 hold_key() {
     xdotool keydown "$1"
-    sleep 0.15
+    sleep 0.25
     xdotool keyup "$1"
     sleep 0.1
 }
@@ -169,7 +169,11 @@ step "mute"
 hold_key m
 for _ in $(seq $((deadline_s * 10))); do [ "$(mute_setting)" = 1 ] && break; sleep 0.1; done
 [ "$(mute_setting)" = 1 ] || fail "M did not mute: settings.txt holds \"$(cat "$folder/settings.txt" 2>/dev/null)\""
-hold_key Escape
+# Held until the save is written (a slow frame cannot miss it), let go during
+# the fade.
+xdotool keydown Escape
+for _ in $(seq $((deadline_s * 10))); do [ -s "$folder/casualSaveGame.sav" ] && break; sleep 0.1; done
+xdotool keyup Escape
 wait_for menu_after_escape $menu_frame 5000
 [ -s "$folder/casualSaveGame.sav" ] || fail "Escape left no casualSaveGame.sav"
 "$wx" close "$win" || fail "cannot send the close request"

@@ -61,9 +61,11 @@ start_game() {
 }
 
 # Keys are held longer than a frame: the game reads the keyboard by polling.
+# Held well over a frame: the game reads the keys once a frame, and a frame
+# on a loaded machine can take far longer than 16 ms.
 hold_key() {
     xdotool keydown "$1"
-    sleep 0.1
+    sleep 0.25
     xdotool keyup "$1"
     sleep 0.05
 }
@@ -251,8 +253,20 @@ walk() {
 # such a box, so Return passes it and Escape goes again.
 escape_to_menu() {
     step "Escape"
-    hold_key Escape # released during the music's fade, not at the menu
+    # Held until the save is written, so a slow frame cannot miss it, and let
+    # go then, during the music's fade, not at the menu.
     local n end=$((SECONDS + x_deadline))
+    xdotool keydown Escape
+    until [ -s "$folder/casualSaveGame.sav" ] || [ $SECONDS -ge $end ]; do
+        read -r n _ < <(shot leaving && count_colour leaving 255 255 128)
+        if [ "${n:-0}" -ge 20000 ]; then
+            xdotool keyup Escape
+            hold_key Return
+            xdotool keydown Escape
+        fi
+        sleep 0.1
+    done
+    xdotool keyup Escape
     while [ $SECONDS -lt $end ]; do
         shot leaving
         read -r n _ < <(count_colour leaving 248 225 205)

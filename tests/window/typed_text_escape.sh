@@ -87,7 +87,7 @@ wait_for() {
 # Held over several frames: the game polls the keyboard once per frame.
 hold_key() {
     xdotool keydown "$1"
-    sleep "${2:-0.15}"
+    sleep "${2:-0.25}"
     xdotool keyup "$1"
     sleep 0.1
 }
