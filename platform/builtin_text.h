@@ -39,7 +39,8 @@ inline TextImage render(int em, bool bold, const std::string& utf8) {
                     const int x0 = (static_cast<int>(i) * advance + col + t) * scale;
                     const int y0 = (row + 1) * scale;
                     for (int y = y0; y < y0 + scale; ++y)
-                        std::fill_n(image.alpha.begin() + static_cast<std::ptrdiff_t>(y) * image.width + x0, scale, 255);
+                        std::fill_n(image.alpha.begin() + static_cast<std::ptrdiff_t>(y) * image.width + x0, scale,
+                                    255);
                 }
             }
         }
