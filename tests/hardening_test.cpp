@@ -433,23 +433,15 @@ TEST(FifoGameBinaryTest, ReachesItsFrameLoopAndQuits) {
         ::execl(SW_GAME_BINARY, SW_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
-    // SIGTERM goes only once SDL has a handler for it, which it installs while
-    // starting; sent any earlier it would simply kill the process.
-    auto catchesSigterm = [pid] {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0)
-                return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
-        return false;
-    };
+    // SIGTERM goes only once the game has a handler for it; sent any earlier
+    // it would simply kill the process.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool signalled = false;
     int status = 0;
     pid_t ended = 0;
     while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
         ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0 && !signalled && catchesSigterm()) {
+        if (ended == 0 && !signalled && catchesSigterm(pid)) {
             ::kill(pid, SIGTERM);
             signalled = true;
         }

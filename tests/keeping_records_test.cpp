@@ -461,15 +461,6 @@ TEST_F(KeepingRecordsTest, WithoutADataFolderNothingIsReadOrWritten) {
 
 // --- the real game -------------------------------------------------------------
 
-bool catchesSigterm(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
-    return false;
-}
-
 struct Game {
     pid_t pid = -1;
     std::string errFile;

@@ -25,19 +25,6 @@
 namespace sw::test {
 namespace {
 
-// True once the process has a handler for SIGTERM (SDL installs one when its
-// events start), so the signal is not sent before the game can take it.
-bool catchesSigterm(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (SIGTERM - 1)) & 1;
-    }
-    return false;
-}
-
 struct GameRun {
     bool exited = false;
     int code = -1;

@@ -5,7 +5,9 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 
 namespace sw::test {
@@ -43,6 +45,15 @@ std::string goldenPath(const std::string& name) { return std::string(SW_SOURCE_D
 bool updatingGolden() {
     const char* v = std::getenv("SW_UPDATE_GOLDEN");
     return v && std::string(v) == "1";
+}
+
+bool catchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+    return false;
 }
 
 int runCommand(const std::string& command) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -28,6 +30,10 @@ std::string scratchDir(const std::string& name);
 // environment the golden tests rewrite them instead of comparing.
 std::string goldenPath(const std::string& name);
 bool updatingGolden();
+
+// True once the process has a handler for SIGTERM (the game installs one
+// while starting), so the signal is not sent before the game can take it.
+bool catchesSigterm(pid_t pid);
 
 // Runs a shell command; its exit code, or -1 when it did not exit normally.
 int runCommand(const std::string& command);
